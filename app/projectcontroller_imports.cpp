@@ -7,6 +7,7 @@
 #include "app/projectopen.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
+#include "document/wordconversion.h"
 #include "exchange/importtexts.h"
 #include "exchange/sqlprojectimport.h"
 #include "exchange/structuredtextimport.h"
@@ -22,24 +23,16 @@
 #include "store/projectdataengine.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
 
-/// How long LibreOffice may take over one file.
+/// How long LibreOffice may take over one run of files.
 constexpr int kConversionTimeoutMs = 120000;
 /// The package that brings LibreOffice's word processor without a desktop.
 const char* const kOfficePackage = "libreoffice-writer-nogui";
-
-bool IsWordFile(const QString& path)
-{
-    return path.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive) ||
-           path.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive);
-}
 
 /// A folder for converted files that goes with the conversion.
 std::unique_ptr<QTemporaryDir> ConversionFolder()
@@ -80,12 +73,10 @@ QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& s
             error = folder->errorString();
         return done;
     }
-    // LibreOffice names each output after its source: sources of the same
-    // name go to later runs, each with a folder of its own.
-    QList<QList<qsizetype>> runs;
-    QList<QSet<QString>> names;
     // Where LibreOffice is missing, that is what the user must hear first.
     const bool installed = !FindOfficeProgram().isEmpty();
+    QStringList words;
+    QList<qsizetype> places;
     for (qsizetype i = 0; i < sources.size(); ++i) {
         // LibreOffice takes any file as text: one renamed from another kind
         // would come back as a document of its bytes.
@@ -93,74 +84,28 @@ QList<bool> ProjectController::ConvertManyWithWordProcessor(const QStringList& s
             errors[i] = LoadString(AppText::OfficeFailed).arg(sources[i], LoadString(ImportText::NotWordDocument));
             continue;
         }
-        const QString name = QFileInfo(sources[i]).completeBaseName();
-        qsizetype run = 0;
-        while (run < runs.size() && names[run].contains(name))
-            ++run;
-        if (run == runs.size()) {
-            runs.append(QList<qsizetype>());
-            names.append(QSet<QString>());
-        }
-        runs[run].append(i);
-        names[run].insert(name);
+        words.append(sources[i]);
+        places.append(i);
     }
-    qsizetype total = 0;
-    for (const QList<qsizetype>& run : std::as_const(runs))
-        total += run.size();
-    if (total == 0)
+    QList<WordFileConversion> outcomes;
+    if (!ConvertWordFilesToRtf(words, folder->path(), kConversionTimeoutMs, outcomes)) {
+        if (stopped)
+            *stopped = true;
         return done;
-    // LibreOffice takes seconds per run: the wait window counts the files
-    // made meanwhile, keeps painting and offers to stop.
-    const QString counting = LoadString(ImportText::ConvertingWordFiles);
-    const WaitWindowScope waiting(counting.arg(0).arg(total));
-    const WaitCancelScope cancellable;
-    qsizetype converted = 0;
-    const auto progress = [&](int made) {
-        SetWaitText(counting.arg(converted + made).arg(total));
-        KeepWaitWindowPainted();
-        PumpUiMessages();
-        return !WaitCancelAsked();
-    };
-    for (qsizetype run = 0; run < runs.size(); ++run) {
-        QStringList batch;
-        for (const qsizetype i : std::as_const(runs[run]))
-            batch.append(QFileInfo(sources[i]).absoluteFilePath());
-        const QString output = QDir(folder->path()).filePath(QString::number(run));
-        QStringList made;
-        QString error;
-        OfficeConvertResult result = OfficeConvertResult::Failed;
-        if (QDir().mkpath(output))
-            result = ConvertManyWithOffice(batch, QStringLiteral("rtf"), output, made, error, kConversionTimeoutMs,
-                                           progress);
-        if (result == OfficeConvertResult::Stopped) {
-            // Nothing of a stopped batch is kept.
-            for (qsizetype i = 0; i < sources.size(); ++i)
-                if (done[i])
-                    QFile::remove(targets.value(i));
-            if (stopped)
-                *stopped = true;
-            return QList<bool>(sources.size(), false);
-        }
-        for (qsizetype k = 0; k < runs[run].size(); ++k) {
-            const qsizetype i = runs[run][k];
-            if (result == OfficeConvertResult::NotInstalled) {
-                errors[i] = LoadString(AppText::OfficeMissing).arg(QLatin1String(kOfficePackage));
-            } else if (made.value(k).isEmpty()) {
-                errors[i] = LoadString(AppText::OfficeFailed).arg(sources[i], error);
-            } else {
-                QString reason;
-                done[i] = RenameReplacing(made[k], targets.value(i), &reason);
-                if (!done[i])
-                    errors[i] = LoadString(AppText::FileNotReplaced).arg(targets.value(i), reason);
-            }
-        }
-        if (result == OfficeConvertResult::NotInstalled)
-            break;
-        converted += runs[run].size();
     }
-    for (qsizetype i = 0; i < sources.size(); ++i)
-        if (!done[i] && errors[i].isEmpty())
+    for (qsizetype k = 0; k < places.size(); ++k) {
+        const qsizetype i = places[k];
+        if (outcomes[k].result == OfficeConvertResult::NotInstalled) {
             errors[i] = LoadString(AppText::OfficeMissing).arg(QLatin1String(kOfficePackage));
+        } else if (outcomes[k].result != OfficeConvertResult::Converted) {
+            errors[i] = LoadString(AppText::OfficeFailed).arg(sources[i], outcomes[k].error);
+        } else {
+            QString reason;
+            done[i] = RenameReplacing(outcomes[k].made, targets.value(i), &reason);
+            if (!done[i])
+                errors[i] = LoadString(AppText::FileNotReplaced).arg(targets.value(i), reason);
+        }
+    }
     return done;
 }
 

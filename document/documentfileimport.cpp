@@ -3,6 +3,7 @@
 #include "document/documentids.h"
 #include "document/mediamarks.h"
 #include "document/projectqueries.h"
+#include "document/wordconversion.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
@@ -27,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -50,11 +50,6 @@ constexpr Extension kExtensions[] = {
 bool HasSuffix(const QString& path, const char* suffix)
 {
     return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
-}
-
-bool IsWordFile(const QString& path)
-{
-    return HasSuffix(path, ".doc") || HasSuffix(path, ".docx");
 }
 
 /// How long LibreOffice may take over one run of Word files.
@@ -269,65 +264,25 @@ void DocumentFileImport::CheckWordSignatures(QList<Entry>& entries)
 
 bool DocumentFileImport::ConvertWordFiles(QList<Entry>& entries, const QString& folder)
 {
-    // One LibreOffice run converts many files, but names each output after
-    // its source: files of the same name go to later runs, each with a
-    // folder of its own.
-    QList<QList<Entry*>> runs;
-    QList<QSet<QString>> runNames;
-    qsizetype total = 0;
+    QList<Entry*> words;
+    QStringList sources;
     for (Entry& entry : entries) {
-        if (!IsWordFile(entry.path) || !entry.failure.isEmpty())
-            continue;
-        const QString name = QFileInfo(entry.path).completeBaseName().toLower();
-        qsizetype run = 0;
-        while (run < runs.size() && runNames[run].contains(name))
-            ++run;
-        if (run == runs.size()) {
-            runs.append(QList<Entry*>());
-            runNames.append(QSet<QString>());
+        if (IsWordFile(entry.path) && entry.failure.isEmpty()) {
+            words.append(&entry);
+            sources.append(entry.path);
         }
-        runs[run].append(&entry);
-        runNames[run].insert(name);
-        ++total;
     }
-    if (total == 0)
-        return true;
-    // LibreOffice takes seconds per run: the wait window counts the files
-    // made meanwhile, keeps painting and offers to stop the conversion.
-    const QString counting = LoadString(ImportText::ConvertingWordFiles);
-    const WaitWindowScope waiting(counting.arg(0).arg(total));
-    const WaitCancelScope cancellable;
-    qsizetype done = 0;
-    for (qsizetype run = 0; run < runs.size(); ++run) {
-        QStringList sources;
-        for (const Entry* entry : std::as_const(runs[run]))
-            sources.append(QFileInfo(entry->path).absoluteFilePath());
-        const QString output = QDir(folder).filePath(QString::number(run));
-        QStringList converted;
-        QString error;
-        OfficeConvertResult result = OfficeConvertResult::Failed;
-        const auto progress = [&](int made) {
-            SetWaitText(counting.arg(done + made).arg(total));
-            KeepWaitWindowPainted();
-            PumpUiMessages();
-            return !WaitCancelAsked();
-        };
-        if (!folder.isEmpty() && QDir().mkpath(output))
-            result = ConvertManyWithOffice(sources, QStringLiteral("rtf"), output, converted, error,
-                                           kWordConversionTimeoutMs, progress);
-        if (result == OfficeConvertResult::Stopped)
-            return false;
-        for (qsizetype i = 0; i < runs[run].size(); ++i) {
-            Entry& entry = *runs[run][i];
-            if (result == OfficeConvertResult::NotInstalled)
-                entry.failure = LoadString(ImportText::OfficeMissing);
-            else if (converted.value(i).isEmpty())
-                entry.failure = LoadString(ImportText::NotConverted);
-            else
-                entry.readPath = converted[i];
-        }
-        done += runs[run].size();
-        SetWaitText(counting.arg(done).arg(total));
+    QList<WordFileConversion> outcomes;
+    if (!ConvertWordFilesToRtf(sources, folder, kWordConversionTimeoutMs, outcomes))
+        return false;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        Entry& entry = *words[i];
+        if (outcomes[i].result == OfficeConvertResult::NotInstalled)
+            entry.failure = LoadString(ImportText::OfficeMissing);
+        else if (outcomes[i].result != OfficeConvertResult::Converted)
+            entry.failure = LoadString(ImportText::NotConverted);
+        else
+            entry.readPath = outcomes[i].made;
     }
     return true;
 }

@@ -619,10 +619,13 @@ bool Fail(QString* error, const QString& reason)
     return false;
 }
 
-QStringView LocalName(QStringView tag)
+/// The current element's name without its namespace prefix. It is a string
+/// of its own: a view would outlive the tag name it was taken from.
+QString LocalName(const CXmlDoc& doc)
 {
+    QString tag = doc.GetTagName(doc.CurrentPosition());
     const qsizetype colon = tag.indexOf(QLatin1Char(':'));
-    return colon < 0 ? tag : tag.mid(colon + 1);
+    return colon < 0 ? tag : tag.remove(0, colon + 1);
 }
 
 /// Calls visit() with the cursor on each child element of the current one.
@@ -651,7 +654,7 @@ QString CollectText(CXmlDoc& doc)
             --depth;
             continue;
         }
-        const QStringView name = LocalName(doc.GetTagName(doc.CurrentPosition()));
+        const QString name = LocalName(doc);
         if (name == u"t")
             text += doc.GetElementData();
         else if (name == u"r" && doc.EnterElement())
@@ -742,7 +745,7 @@ QList<bool> ReadDateStyles(const QByteArray& bytes)
         return dates;
     QHash<int, bool> custom;
     ForEachChild(doc, [&] {
-        const QStringView name = LocalName(doc.GetTagName(doc.CurrentPosition()));
+        const QString name = LocalName(doc);
         if (name == u"numFmts") {
             ForEachChild(doc, [&] {
                 custom.insert(doc.GetElementAttribute(u"numFmtId").toInt(),
@@ -784,8 +787,7 @@ bool ReadXlsx(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, 
     QStringList sheetNames;
     bool from1904 = false;
     ForEachChild(book, [&] {
-        const QString tag = book.GetTagName(book.CurrentPosition());
-        const QStringView part = LocalName(tag);
+        const QString part = LocalName(book);
         if (part == u"workbookPr") {
             const QString system = book.GetElementAttribute(u"date1904").trimmed();
             from1904 = system == u"1" || system.compare(u"true", Qt::CaseInsensitive) == 0;
@@ -834,11 +836,11 @@ bool ReadXlsx(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, 
         return Fail(error, QStringLiteral("the sheet %1 is missing or damaged").arg(sheet.name));
     bool damaged = false;
     ForEachChild(data, [&] {
-        if (LocalName(data.GetTagName(data.CurrentPosition())) != u"sheetData")
+        if (LocalName(data) != u"sheetData")
             return;
         ForEachChild(data, [&] {   // rows
             ForEachChild(data, [&] {   // cells
-                if (LocalName(data.GetTagName(data.CurrentPosition())) != u"c")
+                if (LocalName(data) != u"c")
                     return;
                 int row = 0;
                 int column = 0;
@@ -851,7 +853,7 @@ bool ReadXlsx(const QString& path, int sheetIndex, WorkbookSheetContent& sheet, 
                 QString value;
                 bool hasValue = false;
                 ForEachChild(data, [&] {
-                    const QStringView name = LocalName(data.GetTagName(data.CurrentPosition()));
+                    const QString name = LocalName(data);
                     if (name == u"v") {
                         value = data.GetElementData();
                         hasValue = true;

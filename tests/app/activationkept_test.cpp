@@ -8,6 +8,7 @@
 #include "document/activation.h"
 #include "document/codings.h"
 #include "document/docfixture.h"
+#include "document/textcoding.h"
 #include "exchange/exchangechoicedlg.h"
 #include "exchange/importcolumnsdlg.h"
 #include "exchange/importtexts.h"
@@ -75,11 +76,7 @@ protected:
         for (const auto& [documentId, code, start, finish] :
              {std::tuple{anna, work, 0, 4}, std::tuple{anna, home, 16, 20}, std::tuple{ben, home, 0, 4},
               std::tuple{ben, work, 14, 18}}) {
-            CodingRecord record;
-            record.TextID = documentId;
-            record.WordID = code;
-            record.StartChar = start;
-            record.FinishChar = finish;
+            CodingRecord record = doctest::TextCoding(documentId, code, start, finish);
             record.IsText = 1;
             qint32 action = 0;
             bool written = false;

@@ -114,6 +114,17 @@ TEST_F(FullDiskTest, EachWriterNamesTheCauseAndKeepsTheFileItWouldReplace)
     const QString other = MakeOtherProject();
     testutil::PrintCapture capture(dir.file(QStringLiteral("out")));
     std::unique_ptr<MergeSource> opened;
+    // The list of codes: opened, and exported to a file as one of its kinds.
+    const auto openCodes = [&] {
+        return windows.OnCommand(ListWindowCommand::CodesList) && windows.Window(CListWindows::Codes);
+    };
+    const auto exportCodes = [&](const QString& file, ObjectListCtrl::ExportKind kind) {
+        return [&, file, kind] {
+            return !windows.Window(CListWindows::Codes)
+                        ->List1()
+                        ->Export(file, QStringLiteral("Codes"), kind, true, false);
+        };
+    };
 
     const struct Route {
         const char* name;
@@ -122,22 +133,10 @@ TEST_F(FullDiskTest, EachWriterNamesTheCauseAndKeepsTheFileItWouldReplace)
         std::function<bool()> prepare;
         std::function<bool()> run;
     } routes[] = {
-        {"list export", dir.file(QStringLiteral("out/codes.xlsx")), 2048,
-         [&] { return windows.OnCommand(ListWindowCommand::CodesList) && windows.Window(CListWindows::Codes); },
-         [&] {
-             return !windows.Window(CListWindows::Codes)
-                         ->List1()
-                         ->Export(dir.file(QStringLiteral("out/codes.xlsx")), QStringLiteral("Codes"),
-                                  ObjectListCtrl::ExportWorkbook, true, false);
-         }},
-        {"list export as text", dir.file(QStringLiteral("out/codes.txt")), 2048,
-         [&] { return windows.OnCommand(ListWindowCommand::CodesList) && windows.Window(CListWindows::Codes); },
-         [&] {
-             return !windows.Window(CListWindows::Codes)
-                         ->List1()
-                         ->Export(dir.file(QStringLiteral("out/codes.txt")), QStringLiteral("Codes"),
-                                  ObjectListCtrl::ExportText, true, false);
-         }},
+        {"list export", dir.file(QStringLiteral("out/codes.xlsx")), 2048, openCodes,
+         exportCodes(dir.file(QStringLiteral("out/codes.xlsx")), ObjectListCtrl::ExportWorkbook)},
+        {"list export as text", dir.file(QStringLiteral("out/codes.txt")), 2048, openCodes,
+         exportCodes(dir.file(QStringLiteral("out/codes.txt")), ObjectListCtrl::ExportText)},
         {"merge", path, 4096,
          [&] {
              opened = doc.OpenMergeSource(other);

@@ -103,6 +103,24 @@ protected:
     }
     qint32 Int(qint32 topic, qint32 key, qint32 field) { return db().GetIntValue(topic, key, field); }
 
+    /// The document variables exported as a workbook and as tab text, each
+    /// read back as the import reads it.
+    void ExportVariables(QStringList& texts)
+    {
+        QString book = dir.file(QStringLiteral("vars.xlsx"));
+        ASSERT_TRUE(projectworkbooks::ExportDocumentVariables(doc, book, QStringLiteral("Documents"), false));
+        QString bookText;
+        ASSERT_TRUE(tableimport::ReadExcelSheetText(book, bookText));
+        const QString tab = dir.file(QStringLiteral("vars.txt"));
+        TableExports exports;
+        doc.SetExportService(&exports);
+        const auto unset = qScopeGuard([this] { doc.SetExportService(nullptr); });
+        ASSERT_TRUE(doc.GetExports().WriteTabTextFile(doc, tab, nullptr, TableExportOption::Unicode));
+        QString tabText;
+        ASSERT_TRUE(tableimport::ReadTableTextFile(tab, tabText));
+        texts = {bookText, tabText};
+    }
+
     ScriptedChooser chooser;
 };
 
@@ -722,19 +740,9 @@ TEST_F(TableImportsTest, MissingDatesLeaveAsEmptyCellsAndComeBackMissing)
     EXPECT_FALSE(dateOf(empty).IsValid());   // no value, not day 0
 
     // The exports, read back as the import reads them: a workbook and tab text.
-    const QString book = dir.file(QStringLiteral("vars.xlsx"));
-    QString bookPath = book;
-    ASSERT_TRUE(projectworkbooks::ExportDocumentVariables(doc, bookPath, QStringLiteral("Documents"), false));
-    QString bookText;
-    ASSERT_TRUE(tableimport::ReadExcelSheetText(bookPath, bookText));
-    const QString tab = dir.file(QStringLiteral("vars.txt"));
-    TableExports exports;
-    doc.SetExportService(&exports);
-    const auto unset = qScopeGuard([this] { doc.SetExportService(nullptr); });
-    ASSERT_TRUE(doc.GetExports().WriteTabTextFile(doc, tab, nullptr, TableExportOption::Unicode));
-    QString tabText;
-    ASSERT_TRUE(tableimport::ReadTableTextFile(tab, tabText));
-    for (const QString& text : {bookText, tabText}) {
+    QStringList exported;
+    ASSERT_NO_FATAL_FAILURE(ExportVariables(exported));
+    for (const QString& text : std::as_const(exported)) {
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         const QStringList header = lines.at(0).split(u'\t');
         QHash<QString, QString> cells;
@@ -826,18 +834,9 @@ TEST_F(TableImportsTest, MissingNumbersAndDatesLeaveAsEmptyCellsAndComeBackMissi
     EXPECT_EQ(stored(), wanted);
 
     // Out as a workbook and as tab text, read back as the import reads them.
-    QString bookPath = dir.file(QStringLiteral("vars.xlsx"));
-    ASSERT_TRUE(projectworkbooks::ExportDocumentVariables(doc, bookPath, QStringLiteral("Documents"), false));
-    QString bookText;
-    ASSERT_TRUE(tableimport::ReadExcelSheetText(bookPath, bookText));
-    const QString tab = dir.file(QStringLiteral("vars.txt"));
-    TableExports exports;
-    doc.SetExportService(&exports);
-    const auto unset = qScopeGuard([this] { doc.SetExportService(nullptr); });
-    ASSERT_TRUE(doc.GetExports().WriteTabTextFile(doc, tab, nullptr, TableExportOption::Unicode));
-    QString tabText;
-    ASSERT_TRUE(tableimport::ReadTableTextFile(tab, tabText));
-    for (const QString& exported : {bookText, tabText}) {
+    QStringList texts;
+    ASSERT_NO_FATAL_FAILURE(ExportVariables(texts));
+    for (const QString& exported : std::as_const(texts)) {
         SCOPED_TRACE(exported.toStdString());
         const QStringList lines = exported.split(QStringLiteral("\r\n"));
         const QStringList header = lines.at(0).split(u'\t');

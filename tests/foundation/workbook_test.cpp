@@ -394,3 +394,39 @@ TEST(Workbook, DateSerialsAreReadAsTheDaysTheSheetShows)
     for (const double days : {2.0, 60.0, 61.0, 62.0, 45363.25})
         EXPECT_EQ(OleDaysOfSheetSerial(SheetSerialOfOleDays(days)), days) << days;
 }
+
+// Workbooks may name every element with a namespace prefix ("x:c"): the
+// reader compares names without it, in each part alike.
+TEST(Workbook, ElementNamesWithAPrefixAreReadAsThePlainOnes)
+{
+    const QByteArray book = "<x:workbook xmlns:x=\"main\" xmlns:r=\"r\"><x:workbookPr date1904=\"1\"/>"
+                            "<x:sheets><x:sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>";
+    const QByteArray styles = "<x:styleSheet xmlns:x=\"main\"><x:cellXfs count=\"2\"><x:xf numFmtId=\"0\"/>"
+                              "<x:xf numFmtId=\"14\"/></x:cellXfs></x:styleSheet>";
+    const QByteArray shared = "<x:sst xmlns:x=\"main\"><x:si><x:r><x:t>shared</x:t></x:r><x:r><x:t> text</x:t></x:r>"
+                              "</x:si></x:sst>";
+    const QByteArray sheetPart =
+        "<x:worksheet xmlns:x=\"main\"><x:sheetData><x:row r=\"1\">"
+        "<x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+        "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:r><x:t>inline</x:t></x:r><x:r><x:t> text</x:t></x:r></x:is></x:c>"
+        "<x:c r=\"C1\" s=\"1\"><x:v>1</x:v></x:c>"
+        "<x:c r=\"D1\"><x:v>7.5</x:v></x:c>"
+        "</x:row></x:sheetData></x:worksheet>";
+    testutil::TempDir dir;
+    const QString path = dir.file("prefixed.xlsx");
+    ASSERT_TRUE(WriteZip(path, {{"xl/workbook.xml", book},
+                                {"xl/styles.xml", styles},
+                                {"xl/sharedStrings.xml", shared},
+                                {"xl/worksheets/sheet1.xml", sheetPart}}));
+    WorkbookSheetContent sheet;
+    QString error;
+    ASSERT_TRUE(ReadWorkbookSheet(path, 0, sheet, &error)) << error.toStdString();
+    EXPECT_EQ(sheet.name, QStringLiteral("S"));
+    EXPECT_EQ(sheet.Text(0, 0), QStringLiteral("shared text"));
+    EXPECT_EQ(sheet.Text(0, 1), QStringLiteral("inline text"));
+    // Serial 1 of the 1904 system, as OLE days from 30 December 1899.
+    EXPECT_EQ(sheet.Cell(0, 2).kind, WorkbookCell::Date);
+    EXPECT_EQ(sheet.Cell(0, 2).number, double(QDate(1899, 12, 30).daysTo(QDate(1904, 1, 2))));
+    EXPECT_EQ(sheet.Cell(0, 3).kind, WorkbookCell::Number);
+    EXPECT_EQ(sheet.Cell(0, 3).number, 7.5);
+}
