@@ -373,6 +373,7 @@ bool TopicDatabase::BatchRemovals(std::function<void(qsizetype done, qsizetype t
     if (m_levels.isEmpty())
         return false;
     m_batchRemovals = true;
+    // An inner level's batch keeps the listener of the outer one.
     if (progress)
         m_commitProgress = std::move(progress);
     return true;

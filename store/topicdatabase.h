@@ -143,8 +143,8 @@ public:
     /// before it commits (a failed removal fails the commit): for deletions
     /// of many rows. While the commit writes them and the held field
     /// values, `progress` hears how many of them are written, of all: the
-    /// writes of hundreds of thousands of removals take seconds. A call
-    /// without one keeps the one given before. False outside a transaction.
+    /// writes of hundreds of thousands of removals take seconds. False
+    /// outside a transaction.
     bool BatchRemovals(std::function<void(qsizetype done, qsizetype total)> progress = {});
     /// From now until the outermost transaction ends, the engine may write
     /// new rows and field values on a thread of its own
