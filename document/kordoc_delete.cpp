@@ -20,6 +20,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 using namespace rowfields;
@@ -34,6 +35,8 @@ namespace {
 namespace DeletionText {
 constexpr int Progress = 218950;   ///< "%1 of %2" objects deleted
 constexpr int Windows = 218951;    ///< the windows hear of the deletion
+constexpr int Writing = 219700;    ///< "%1 of %2" rows written to the file
+constexpr int Updating = 219701;   ///< "%1 of %2" changed objects the windows heard of
 }  // namespace DeletionText
 
 /// From how many objects on a deletion takes long enough for the wait window.
@@ -50,12 +53,22 @@ bool CKorDoc::DeleteItems(const QList<ObjectRef>& items)
         waiting.emplace(LoadString(DeletionText::Progress).arg(0).arg(items.size()));
     d->m_db.TakeDeletedDocumentFiles();
     ObjectDeletion::Deletion deletion;
+    // The commit writes the removals to the file, which takes seconds too
+    // (an enclosing transaction's commit, when there is one).
+    std::function<void(qsizetype, qsizetype)> written;
+    if (waiting) {
+        written = [writing = std::optional<ExportProgress>()](qsizetype done, qsizetype total) mutable {
+            if (!writing)
+                writing.emplace(DeletionText::Writing, int(total));
+            writing->Step(int(done));
+        };
+    }
     {
         // Counters that many removals count down (a document's codings) go
         // to the file once each, and the removed rows leave the indexes
         // together, when the deletion commits.
         Transaction transaction(*this);
-        if (!transaction.IsActive() || !d->m_db.BatchRemovals() ||
+        if (!transaction.IsActive() || !d->m_db.BatchRemovals(std::move(written)) ||
             !d->m_deletion.DeleteItemsInTransaction(items, deletion) || !transaction.Commit()) {
             d->m_db.TakeDeletedDocumentFiles();
             return false;
@@ -63,9 +76,11 @@ bool CKorDoc::DeleteItems(const QList<ObjectRef>& items)
     }
     if (deletion.removed.isEmpty())
         return false;
-    if (waiting)
+    if (waiting) {
         SetWaitText(LoadString(DeletionText::Windows));
-    d->m_deletion.AnnounceDeletion(deletion);
+        KeepWaitWindowPainted();
+    }
+    d->m_deletion.AnnounceDeletion(deletion, waiting ? DeletionText::Updating : 0);
     d->m_deletion.RepairAfterDeletion(deletion.removed);
     QStringList files = d->m_db.TakeDeletedDocumentFiles();
     d->m_deletion.OfferExternalCopies(files);

@@ -9,6 +9,7 @@
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "foundation/stringstore.h"
+#include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
@@ -16,6 +17,7 @@
 #include <QPair>
 
 #include <algorithm>
+#include <optional>
 
 using namespace rowfields;
 
@@ -146,7 +148,7 @@ bool ObjectDeletion::SettleRemovedCodings(const QList<CodingTrace>& codings)
     return true;
 }
 
-void ObjectDeletion::AnnounceDeletion(const Deletion& deletion)
+void ObjectDeletion::AnnounceDeletion(const Deletion& deletion, int progressText)
 {
     QSet<QPair<qint32, qint32>> told;
     // Objects of one topic in a row go to the windows together: a list
@@ -162,7 +164,15 @@ void ObjectDeletion::AnnounceDeletion(const Deletion& deletion)
         m_state.m_registry.NotifyDeletedMany(topic, keys);
         first = next;
     }
+    // Thousands of changed objects (the documents and codes of the codings
+    // that went) take the windows a second and more.
+    std::optional<ExportProgress> progress;
+    if (progressText != 0)
+        progress.emplace(progressText, int(deletion.changed.size()));
+    int done = 0;
     for (const ObjectRef& changed : deletion.changed) {
+        if (progress)
+            progress->Step(++done);
         if (told.contains({changed.topic, changed.key}))
             continue;
         told.insert({changed.topic, changed.key});

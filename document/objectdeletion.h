@@ -40,8 +40,9 @@ public:
     /// False when the project refused a categorical value: the deletion fails.
     [[nodiscard]] bool SettleRemovedCodings(const QList<CodingTrace>& codings);
     bool DeleteMapLinksOf(qint32 link, Deletion& deletion);
-    /// The removed objects, then each changed one that was not removed, once.
-    void AnnounceDeletion(const Deletion& deletion);
+    /// The removed objects, then each changed one that was not removed, once;
+    /// with a text, the wait window counts the changed ones with it.
+    void AnnounceDeletion(const Deletion& deletion, int progressText = 0);
     bool DeleteTopicRows(qint32 topic, const QList<qint32>& keys, int progressText = 0);
     // Deletion of any object; single codings, links and media marks go
     // through DeleteRowsInTransaction.

@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <tuple>
@@ -367,11 +368,14 @@ bool TopicDatabase::WriteRowsBehind()
     return !m_levels.isEmpty() && m_engine && m_engine->WriteRecordsBehind();
 }
 
-bool TopicDatabase::BatchRemovals()
+bool TopicDatabase::BatchRemovals(std::function<void(qsizetype done, qsizetype total)> progress)
 {
     if (m_levels.isEmpty())
         return false;
     m_batchRemovals = true;
+    // An inner level's batch keeps the listener of the outer one.
+    if (progress)
+        m_commitProgress = std::move(progress);
     return true;
 }
 
@@ -380,13 +384,15 @@ void TopicDatabase::HoldFieldWrite(const TopicTable& table, qint32 key, qint32 f
     m_heldFields.insert({table.GetTopicId(), key, fieldId});
 }
 
-bool TopicDatabase::WriteHeldFields()
+bool TopicDatabase::WriteHeldFields(qsizetype& done, qsizetype total)
 {
     const auto held = std::exchange(m_heldFields, {});
     RowBuffer row;
     for (const auto& [topic, key, fieldId] : held) {
         if (!WriteHeldField(topic, key, fieldId, row))
             return false;
+        if (m_commitProgress)
+            m_commitProgress(++done, total);
     }
     return true;
 }
@@ -423,13 +429,17 @@ void TopicDatabase::HoldDelete(const TopicTable& table, qint32 key)
     m_heldDeletes[table.GetTopicId()].append(key);
 }
 
-bool TopicDatabase::WriteHeldDeletes()
+bool TopicDatabase::WriteHeldDeletes(qsizetype& done, qsizetype total)
 {
+    // Told after each part of this many rows: a few hundredths of a second.
+    constexpr qsizetype kPart = 4096;
     const auto held = std::exchange(m_heldDeletes, {});
     for (const auto& [topic, keys] : held) {
         TopicTable* table = GetTable(topic);
-        if (!table || !table->m_listener)
+        if (!table || !table->m_listener) {
+            done += keys.size();
             continue;
+        }
         // A row that an inner level's rollback brought back stays.
         QList<qint32> gone;
         gone.reserve(keys.size());
@@ -437,8 +447,21 @@ bool TopicDatabase::WriteHeldDeletes()
             if (!table->HasKey(key))
                 gone.append(key);
         }
-        if (!gone.isEmpty() && !table->m_listener->DeleteObjects(*table, gone))
-            return false;
+        done += keys.size() - gone.size();
+        if (!m_commitProgress) {
+            if (!gone.isEmpty() && !table->m_listener->DeleteObjects(*table, gone))
+                return false;
+            continue;
+        }
+        // In key order, each part visits its own pages of the file.
+        std::sort(gone.begin(), gone.end());
+        for (qsizetype first = 0; first < gone.size(); first += kPart) {
+            const qsizetype count = qMin(kPart, gone.size() - first);
+            if (!table->m_listener->DeleteObjects(*table, gone.mid(first, count)))
+                return false;
+            done += count;
+            m_commitProgress(done, total);
+        }
     }
     return true;
 }
@@ -447,8 +470,12 @@ bool TopicDatabase::CommitTransaction()
 {
     if (m_levels.isEmpty())
         return false;
-    if (m_levels.size() == 1 && ((!m_heldFields.empty() && !WriteHeldFields()) ||
-                                 (!m_heldDeletes.empty() && !WriteHeldDeletes()))) {
+    qsizetype done = 0;
+    qsizetype total = qsizetype(m_heldFields.size());
+    for (const auto& [topic, keys] : m_heldDeletes)
+        total += keys.size();
+    if (m_levels.size() == 1 && ((!m_heldFields.empty() && !WriteHeldFields(done, total)) ||
+                                 (!m_heldDeletes.empty() && !WriteHeldDeletes(done, total)))) {
         if (m_engine)
             m_engine->Rollback();
         UndoTo(m_levels.last());
@@ -597,6 +624,7 @@ void TopicDatabase::FinishOutermost()
     m_journal.clear();
     m_removedFields.clear();
     m_journalBytes.truncate(0);
+    m_commitProgress = nullptr;
     if (std::exchange(m_batchRemovals, false)) {
         for (auto& [id, table] : m_tables)
             table->FlushParentRemovals();

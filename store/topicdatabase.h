@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -140,8 +141,11 @@ public:
     /// memory leave the parent indexes together when it ends (lists of
     /// children skip them meanwhile), and leave the file together just
     /// before it commits (a failed removal fails the commit): for deletions
-    /// of many rows. False outside a transaction.
-    bool BatchRemovals();
+    /// of many rows. While the commit writes them and the held field
+    /// values, `progress` hears how many of them are written, of all: the
+    /// writes of hundreds of thousands of removals take seconds. False
+    /// outside a transaction.
+    bool BatchRemovals(std::function<void(qsizetype done, qsizetype total)> progress = {});
     /// From now until the outermost transaction ends, the engine may write
     /// new rows and field values on a thread of its own
     /// (DataEngine::WriteRecordsBehind) while this one goes on: for long
@@ -176,10 +180,10 @@ private:
     bool HoldsFieldWrites() const override { return m_holdFieldWrites; }
     bool BatchesRemovals() const override { return m_batchRemovals; }
     void HoldFieldWrite(const TopicTable& table, qint32 key, qint32 fieldId) override;
-    bool WriteHeldFields();
+    bool WriteHeldFields(qsizetype& done, qsizetype total);
     bool WriteHeldField(qint32 topic, qint32 key, qint32 fieldId, RowBuffer& row);
     void HoldDelete(const TopicTable& table, qint32 key) override;
-    bool WriteHeldDeletes();
+    bool WriteHeldDeletes(qsizetype& done, qsizetype total);
 
     DataEngine* m_engine = nullptr;
     QString m_userName;
@@ -198,6 +202,7 @@ private:
     bool m_batchRemovals = false;
     std::set<std::tuple<qint32, qint32, qint32>> m_heldFields;  // topic, key, field id
     std::map<qint32, QList<qint32>> m_heldDeletes;  // keys by topic
+    std::function<void(qsizetype, qsizetype)> m_commitProgress;  // of the batched removals
 };
 
 /// Helpers on id lists.

@@ -572,13 +572,21 @@ void TopicTable::FlushParentRemovals()
 {
     if (m_parentRemovals.empty())
         return;
-    std::vector<qint32> removed = std::exchange(m_parentRemovals, {});
-    std::sort(removed.begin(), removed.end());
-    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
-    // A slot brought back meanwhile (a rollback) stays.
-    std::erase_if(removed, [this](qint32 slot) { return !m_deadSlots.at(slot); });
-    const auto isRemoved = [&removed](qint32 slot) { return std::binary_search(removed.begin(), removed.end(), slot); };
+    const std::vector<qint32> removed = std::exchange(m_parentRemovals, {});
+    // The lists hold no dead slots but these; a slot brought back meanwhile
+    // (a rollback) is live again and stays.
+    const auto isRemoved = [this](qint32 slot) { return m_deadSlots.at(slot); };
+    // Removals of a good part of the table (all codings of a list): every
+    // list once costs less than finding the parents of each removal.
+    const bool everyList = qsizetype(removed.size()) * 8 >= m_slotCount;
     for (auto& [field, index] : m_parentIndexes) {
+        if (everyList) {
+            for (auto children = index.begin(); children != index.end();) {
+                children->removeIf(isRemoved);
+                children = children->isEmpty() ? index.erase(children) : std::next(children);
+            }
+            continue;
+        }
         const qint32 offset = m_fields.GetById(field)->Offset;
         QSet<qint32> parents;
         for (const qint32 slot : removed)

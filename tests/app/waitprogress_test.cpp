@@ -329,7 +329,11 @@ TEST_F(WaitProgressTest, DeletingManyCodingsCountsThemAndNamesTheWindowsStep)
     ASSERT_GE(host.texts.size(), 3);
     EXPECT_EQ(host.texts.first(), counted.arg(0).arg(kDeleted));
     EXPECT_TRUE(host.texts.contains(counted.arg(kDeleted).arg(kDeleted))) << host.texts.join(u'\n').toStdString();
-    EXPECT_EQ(host.texts.last(), LoadString(218951));
+    // Then the windows' step, counting the changed objects they hear of.
+    const qsizetype windows = host.texts.indexOf(LoadString(218951));
+    ASSERT_GE(windows, 0) << host.texts.join(u'\n').toStdString();
+    EXPECT_GT(windows, host.texts.indexOf(counted.arg(kDeleted).arg(kDeleted)));
+    EXPECT_TRUE(host.texts.last().startsWith(LoadString(218951))) << host.texts.join(u'\n').toStdString();
 }
 
 // The print names itself before the first page and counts the pages.

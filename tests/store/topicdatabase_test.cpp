@@ -673,6 +673,55 @@ TEST_F(TopicDatabaseTest, BatchedRemovalsLeaveTheFileAtTheCommitOrNotAtAll)
     EXPECT_EQ(Keys(ObjectKind::Codings), ofOther.mid(0, 1) + ofOther.mid(2));
 }
 
+// Thousands of removals reach the file in parts, each one told; a part
+// that fails fails the whole commit, the parts written before it too.
+TEST_F(TopicDatabaseTest, BatchedRemovalsTellTheirWritingAndFailAsOne)
+{
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 code = AddCode(QStringLiteral("Code"));
+    const qint32 document = AddDocument(group, QStringLiteral("D"));
+    constexpr int kCodings = 9000;  // three parts
+    ASSERT_TRUE(db.BeginTransaction());
+    for (int i = 0; i < kCodings; ++i)
+        AddCoding(group, document, code);
+    ASSERT_TRUE(db.CommitTransaction());
+    QList<std::pair<qsizetype, qsizetype>> told;
+    const auto deleteCode = [&] {
+        told.clear();
+        QList<ObjectRef> removed, changed;
+        return db.BeginTransaction() &&
+               db.BatchRemovals([&told](qsizetype done, qsizetype total) { told.append({done, total}); }) &&
+               db.DeleteRow(ObjectKind::Codes, code, removed, changed);
+    };
+
+    ASSERT_TRUE(deleteCode());
+    engine.failAfter = 6000;  // in the second part
+    EXPECT_FALSE(db.CommitTransaction());
+    engine.failAfter = -1;
+    ASSERT_FALSE(told.isEmpty()) << "the first part was told";
+    EXPECT_LT(told.last().first, told.last().second);
+    EXPECT_EQ(db.GetRowCount(ObjectKind::Codings), kCodings);
+    EXPECT_EQ(FileRows("Codings"), kCodings);
+    EXPECT_EQ(FileRows("Codewords"), 1);
+
+    ASSERT_TRUE(deleteCode());
+    // An inner level's batch without a listener keeps the outer's.
+    ASSERT_TRUE(db.BeginTransaction() && db.BatchRemovals() && db.CommitTransaction());
+    ASSERT_TRUE(db.CommitTransaction());
+    ASSERT_GE(told.size(), 3);
+    EXPECT_EQ(told.last(), (std::pair<qsizetype, qsizetype>{kCodings + 1, kCodings + 1}));
+    EXPECT_TRUE(std::is_sorted(told.cbegin(), told.cend()));
+    EXPECT_EQ(FileRows("Codings"), 0);
+    EXPECT_EQ(FileRows("Codewords"), 0);
+    // The next batch tells its own listener only.
+    told.clear();
+    ASSERT_TRUE(db.BeginTransaction() && db.BatchRemovals());
+    QList<ObjectRef> removed, changed;
+    ASSERT_TRUE(db.DeleteRow(ObjectKind::DocumentGroups, group, removed, changed));
+    ASSERT_TRUE(db.CommitTransaction());
+    EXPECT_TRUE(told.isEmpty());
+}
+
 TEST_F(TopicDatabaseTest, AReopenedProjectLoadsInItsSortOrder)
 {
     const qint32 group = AddGroup(QStringLiteral("G"));
