@@ -474,13 +474,12 @@ TEST_F(TableImportsTest, ImportedCodesGoBehindThoseThereAndOpenAgainThere)
         return std::find(calls.cbegin(), calls.cend(), call) != calls.cend() ? ::testing::AssertionSuccess()
                                                                                 : ::testing::AssertionFailure() << shown;
     };
-    for (const qint32 code : {a, c}) {
-        EXPECT_TRUE(announced(imported, "pane.OnObjectAdded(8," + std::to_string(code) + ",-1,7,0,1)")) << code;
-    }
-
-    Reopen();
+    // The import rebuilds the trees from what it stored.
     const std::string order = std::to_string(y) + ',' + std::to_string(z) + ',' + std::to_string(a) + ',' +
                               std::to_string(c);
+    EXPECT_TRUE(announced(imported, "pane.OnObjectsAdded(8,[" + order + "],7,0)"));
+
+    Reopen();
     EXPECT_TRUE(announced(log.Take(), "pane.OnObjectsAdded(8,[" + order + "],7,0)"));
 }
 
