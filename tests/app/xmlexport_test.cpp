@@ -61,11 +61,13 @@ protected:
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& base = StoreAccess::Writable(maker);
-        const qint32 group = maker.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+        // Each new group and document goes first: made in reverse, they stand
+        // Interviews, Empty and Anna, Paper.
         empty = maker.NewDocumentGroupNamed(QStringLiteral("Empty"));
-        anna = maker.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Hello there")}), {});
+        const qint32 group = maker.NewDocumentGroupNamed(QStringLiteral("Interviews"));
         pdfBytes = testutil::MakePdf(QSizeF(400, 300), {testutil::TextLines({QStringLiteral("A page to code")})});
         paper = maker.NewExternalDocument(group, QStringLiteral("Paper"), pdfBytes, DocumentKind::Pdf);
+        anna = maker.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Hello there")}), {});
         loose = maker.NewDocument(0, QStringLiteral("Loose one"), doctest::RtfOf({QStringLiteral("Aside")}), {});
         ASSERT_TRUE(anna && paper && loose && empty);
         CodeRecord code;
@@ -288,9 +290,8 @@ TEST_F(XmlExportTest, TheReportHoldsThePickedCodesWithTheirCodingsAndPictures)
     ClickExport(622);
     ASSERT_TRUE(pickerShown);
     EXPECT_TRUE(activatedBoxEnabled);
-    // The top-level codes as the code tree shows them (Other, made last,
-    // first), the one picked last time ticked.
-    EXPECT_EQ(pickerRows, (QStringList{QStringLiteral("Other [x]"), QStringLiteral("Trust")}));
+    // The top-level codes, the one picked last time ticked.
+    EXPECT_EQ(pickerRows, (QStringList{QStringLiteral("Trust"), QStringLiteral("Other [x]")}));
     QString setting;
     EXPECT_TRUE(document.ReadSetting(QStringLiteral("ReportCodes"), setting));
     EXPECT_EQ(setting, QStringLiteral("[%1]").arg(trust));
