@@ -240,8 +240,11 @@ protected:
     void PasteCodings(int command)
     {
         Choose(ObjectKind::Codes, subcode, command, PaneControlId::CodeTree);
-        if (command == ID_OBJ_WORD_CODESMOVE)
+        if (command == ID_OBJ_WORD_CODESMOVE) {
+            // Earlier routes' questions were answered already.
+            messages.confirmations.clear();
             messages.AddAnswers({MessageAnswer::Ok});
+        }
         Choose(ObjectKind::Codes, place, ID_OBJ_WORD_CODESINSERT, PaneControlId::CodeTree);
         if (command == ID_OBJ_WORD_CODESMOVE) {
             ASSERT_EQ(messages.confirmations.size(), 1);
@@ -676,6 +679,7 @@ TEST_F(RefusedWritesTest, ADocumentNotOpenedFromACodingIsToldOnceOnEveryRoute)
     // Anna's coding of Place is the one retrieved segment.
     ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Documents, anna, true));
     ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::Codes, place, true));
+    ASSERT_EQ(document.RunRetrieval(document.GetRetrievalSettings(), RetrievalRun::Announce), 1);
     ASSERT_TRUE(QTest::qWaitFor([this] { return frame->Segments()->GetSegmentCount() == 1; }, testutil::kEventWaitMs));
     Choose(ObjectKind::DocumentsRoot, 0, 20002, PaneControlId::DocumentTree);
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
