@@ -765,6 +765,8 @@ TEST_F(PdfViewer, PrintCountsItsPagesAndACancelWritesNoFile)
 {
     constexpr int kPreparingPrint = 218177;
     constexpr int kPrintingPageOf = 219200;
+    // The counts are told in the program's texts.
+    ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
     QTemporaryDir folder;
     testutil::PrintCapture capture(folder.path());
     testutil::ScriptedMessages messages;
@@ -793,6 +795,7 @@ TEST_F(PdfViewer, PrintCountsItsPagesAndACancelWritesNoFile)
             << QDir(folder.path()).entryList(QDir::Files).join(u' ').toStdString();
     }
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    g_pStringStore->Close();
 }
 
 TEST_F(PdfViewer, PrintsAPageRangeAndPictures)
