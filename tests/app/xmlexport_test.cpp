@@ -78,6 +78,7 @@ protected:
         detail = maker.NewCode(code);
         code.name = QStringLiteral("Other");
         code.parent = 0;
+        code.position = -1;  // behind Trust, as the export is checked
         other = maker.NewCode(code);
         ASSERT_TRUE(trust && detail && other);
         annaCoding = doctest::AddRow(base, ObjectKind::Codings,
