@@ -321,19 +321,30 @@ std::unique_ptr<Pane> SyntheticTree(NamesOwner& owner, int nodes, qint32 parentK
 /// /1 types as the trees do; /0 hands each key to the tree view's own
 /// search, which asks the model for every shown row's text (the trees
 /// before they kept their names). key_ms is the mean of the keys after the
-/// first; the first reads the names and is shown apart.
+/// first; the first reads the names and is shown apart. /2 types as /1,
+/// each key after a change to the tree: a node's count told again, a
+/// branch collapsed and expanded, and at every fifth key a new node.
 void BM_TypeIntoTrees(benchmark::State& state)
 {
     const bool own = state.range(0) != 0;
+    const bool changing = state.range(0) == 2;
     NamesOwner owner;
     std::vector<std::unique_ptr<CTreePaneBase>> panes;
+    struct Kinds {
+        qint32 child;
+        qint32 parent;
+    };
+    std::vector<Kinds> kinds;
     for (const int nodes : {300000, 1000}) {
         panes.push_back(SyntheticTree<CObjTreeCtrl>(owner, nodes, ObjectKind::Codes, ObjectKind::Codes,
                                                     ObjectKind::Codes, ObjectKind::Codes));
+        kinds.push_back({ObjectKind::Codes, ObjectKind::Codes});
         panes.push_back(SyntheticTree<TreePaneWindow>(owner, nodes, ObjectKind::DocumentGroups,
                                                       ObjectKind::Documents, ObjectKind::DocumentsRoot,
                                                       ObjectKind::DocumentGroups));
+        kinds.push_back({ObjectKind::Documents, ObjectKind::DocumentGroups});
     }
+    quint32 nextId = 1000000;
     for (const auto& pane : panes) {
         QTreeView* tree = pane->TreeView();
         tree->setCurrentIndex(pane->Model().IndexOf(pane->FirstRoot()->children.front().get()));
@@ -348,6 +359,18 @@ void BM_TypeIntoTrees(benchmark::State& state)
         const QString key = typed.mid(at++ % typed.size(), 1);
         for (size_t i = 0; i < panes.size(); ++i) {
             QTreeView* tree = panes[i]->TreeView();
+            if (changing && at > 1) {
+                TreeNode* parent = panes[i]->FirstRoot()->children.back().get();
+                panes[i]->Model().NodeChanged(parent->children.front().get());
+                const QModelIndex branch = panes[i]->Model().IndexOf(parent);
+                tree->collapse(branch);
+                tree->expand(branch);
+                if (at % 5 == 0)
+                    panes[i]->OnObjectsAdded(kinds[i].child, {nextId++}, kinds[i].parent, qint32(parent->Id()));
+                // The tree lays itself out again before the key, as between
+                // a user's keys.
+                QCoreApplication::processEvents();
+            }
             const QModelIndex before = tree->currentIndex();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key.at(0).unicode() - 'a'), Qt::NoModifier, key);
             QElapsedTimer clock;
@@ -405,6 +428,7 @@ void BM_TypeIntoTrees(benchmark::State& state)
 }
 BENCHMARK(BM_TypeIntoTrees)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TypeIntoTrees)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(70);
+BENCHMARK(BM_TypeIntoTrees)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(70);
 
 }  // namespace
 

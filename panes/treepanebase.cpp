@@ -73,7 +73,9 @@ class CPaneTreeView : public QTreeView {
 public:
     explicit CPaneTreeView(CTreePaneBase* pane)
         : QTreeView(pane), m_pane(pane),
-          m_typeAhead(this, [pane](const QModelIndex& index) { return pane->NameOf(pane->m_model.NodeOf(index)); })
+          m_typeAhead(this, [pane](const QModelIndex& index) { return pane->NameOf(pane->m_model.NodeOf(index)); },
+                      {[](const QModelIndex& index) { return quintptr(index.internalPointer()); },
+                       [pane](quintptr key) { return pane->m_model.IndexOf(reinterpret_cast<const TreeNode*>(key)); }})
     {
         setFrameShape(QFrame::NoFrame);
         setUniformRowHeights(true);
@@ -162,6 +164,15 @@ protected:
     /// The model holds no texts: a typed key is found among the names
     /// the tree read once from its owner.
     void keyboardSearch(const QString& search) override { m_typeAhead.Search(search); }
+    /// A typed key opens no editor here and the delegate takes none; asking
+    /// would look for the current row's place among all rows shown, at
+    /// every first key after the tree changed.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        if (trigger == AnyKeyPressed && !(editTriggers() & AnyKeyPressed))
+            return false;
+        return QTreeView::edit(index, trigger, event);
+    }
 
     void keyPressEvent(QKeyEvent* event) override
     {

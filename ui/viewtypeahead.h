@@ -9,7 +9,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QSet>
+
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 class QAbstractItemModel;
@@ -27,13 +31,23 @@ class QTreeView;
 /// looks at the rows it shows only (those inside expanded branches), in the
 /// order shown. The row found becomes current; a text no row starts with
 /// changes nothing. The view calls Search() from its keyboardSearch().
+///
+/// A model whose rows carry keys of their own (NodeKeys) is followed change
+/// by change instead: a row added or whose text changed is read again at the
+/// next key, a row removed is dropped, a move or sort changes nothing kept,
+/// so that the first key after a change costs what the change touched.
 class ViewTypeAhead {
 public:
     using TextOf = std::function<QString(const QModelIndex& index)>;
+    /// A row's key stays the same while the row lives, wherever it moves.
+    struct NodeKeys {
+        std::function<quintptr(const QModelIndex& index)> keyOf;
+        std::function<QModelIndex(quintptr key)> indexOf;   // first column
+    };
 
     /// `textOf` gives a row's text from its index in the first column;
     /// without it the model's display text is taken.
-    explicit ViewTypeAhead(QAbstractItemView* view, TextOf textOf = {});
+    explicit ViewTypeAhead(QAbstractItemView* view, TextOf textOf = {}, NodeKeys keys = {});
     ~ViewTypeAhead();
     ViewTypeAhead(const ViewTypeAhead&) = delete;
     ViewTypeAhead& operator=(const ViewTypeAhead&) = delete;
@@ -51,10 +65,22 @@ private:
     };
 
     void Watch(QAbstractItemModel* model);
-    void Forget() { m_stale = true; }
+    void Forget();
     void Read();
     /// The first row at or after `row` that the tree shows.
     int ShownFrom(int row) const;
+
+    bool Keyed() const { return bool(m_keys.keyOf); }
+    /// Every row below `parent` from `first` to `last`, with their branches.
+    void VisitRows(const QModelIndex& parent, int first, int last,
+                   const std::function<void(const QModelIndex&)>& visit) const;
+    void ReadKeyed();
+    void ReadPending();
+    void Drop(quintptr key);
+    /// The rows from the view's root down to `index`, false when a
+    /// collapsed branch hides it or it lies outside the root.
+    bool ShownPath(QModelIndex index, std::vector<int>& path) const;
+    QModelIndex FindKeyed(const QString& text, const QModelIndex& current, bool skipCurrent) const;
 
     QAbstractItemView* m_view;
     QTreeView* m_tree;   // null for a list
@@ -67,6 +93,11 @@ private:
     std::vector<Row> m_rows;        // depth first, in the order shown
     QHash<QModelIndex, int> m_rowOf;
     bool m_stale = true;
+
+    NodeKeys m_keys;
+    std::set<std::pair<QString, quintptr>> m_sorted;   // case-folded text, key
+    QHash<quintptr, QString> m_foldedOf;
+    QSet<quintptr> m_pending;   // added or changed since read
 };
 
 /// @short A list of items whose typed keys are found as ViewTypeAhead finds

@@ -40,6 +40,7 @@ public:
     int stateNotices = 0;             ///< expansions told one at a time
     int expandRuns = 0;               ///< expansions of many nodes told at once
     qint32 countShown = -1;           ///< when set, the count every node answers
+    int nameQueries = 0;              ///< names asked alone (not to draw a row)
 
     void Request(NotifyHead& record) override
     {
@@ -69,6 +70,7 @@ public:
             if (record.code == RequestCode::ItemInfo) {
                 const auto& info = static_cast<const ListNotifyInfo&>(record);
                 stateNotices += !info.query && (info.mask & ListNotifyMask::State) ? 1 : 0;
+                nameQueries += info.query && info.mask == ListNotifyMask::Name ? 1 : 0;
             }
             DocumentOwner::Request(record);
             if (record.code == RequestCode::ItemInfo && countShown >= 0) {

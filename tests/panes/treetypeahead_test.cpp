@@ -184,4 +184,46 @@ TEST_F(TreeTypeAheadTest, TheKeptNamesFollowTheTreesChanges)
     Walk(codeTree, {{root, 0, "k", "Code system"}});
 }
 
+// After the first key the names are not read again: a key after a count
+// update, a collapse, a move or a new code asks only the names of the nodes
+// the change touched, so that its cost does not grow with the tree.
+TEST_F(TreeTypeAheadTest, AKeyAfterAChangeAsksOnlyTheNamesItTouched)
+{
+    BuildProject();
+    codeTree.show();
+    const qint32 root = ObjectKind::CodeSystemRoot;
+    Walk(codeTree, {{root, 0, "j", "Joy"}});
+    int nodes = 0;
+    CIdTreeModel::Walk(codeTree.Model().Top(), [&nodes](TreeNode*) { ++nodes; });
+    ASSERT_GT(nodes, 8);
+
+    owner.nameQueries = 0;
+    codeTree.Model().NodeChanged(codeTree.FindNode(ObjectKind::Codes, codeJoy));   // a count told again
+    Walk(codeTree, {{root, 0, "j", "Joy"}});
+    EXPECT_EQ(owner.nameQueries, 1);
+
+    owner.nameQueries = 0;
+    SetExpanded(codeTree, codeTree.FindNode(ObjectKind::Codes, codeFear), false);
+    Walk(codeTree, {{root, 0, "at", "Code system"}});
+    SetExpanded(codeTree, codeTree.FindNode(ObjectKind::Codes, codeFear), true);
+    Walk(codeTree, {{root, 0, "at", "At night"}});
+    EXPECT_LE(owner.nameQueries, 2);
+
+    owner.nameQueries = 0;
+    TreeNode* places = codeTree.FindNode(ObjectKind::Codes, codePlaces);
+    ASSERT_TRUE(codeTree.Model().Move(places, places->parent, 0));
+    Walk(codeTree, {{root, 0, "e", "Emotions"}, {root, 0, "p", "Places"}});
+    EXPECT_EQ(owner.nameQueries, 0);
+
+    owner.nameQueries = 0;
+    CodeRecord record;
+    record.parent = codeFear;
+    record.name = QStringLiteral("In crowds");
+    ASSERT_GT(doc.NewCode(record), 0);
+    Walk(codeTree, {{root, 0, "in", "In crowds"}});
+    EXPECT_GE(owner.nameQueries, 1);
+    EXPECT_LE(owner.nameQueries, 3);
+    EXPECT_LT(owner.nameQueries, nodes);
+}
+
 }  // namespace
