@@ -34,6 +34,7 @@ constexpr int kRenderCacheKb = 96 * 1024;
 constexpr qint32 kAreaLinkKind = 100;
 // Printing a PDF stopped at a page that could not be drawn; "%1" the page.
 constexpr int kPageNotPrinted = 215180;
+constexpr int kPrintingPagePartText = 219900;   ///< page %1 of %2, %3 per cent of it drawn
 
 const QColor kGrey(0x80, 0x80, 0x80);
 /// Frame and fill of link areas by link type (0 anchor, 1 external, 2 geo).
@@ -1462,8 +1463,12 @@ bool CPdfViewerWnd::PrintPdf(QPrinter& printer)
     // counts the pages and offers its Cancel.
     const int dpiX = printer.logicalDpiX();
     const int dpiY = printer.logicalDpiY();
+    // A page takes seconds at that resolution: the line also tells how much
+    // of it is drawn, band by band.
+    const QString partText = LoadString(kPrintingPagePartText);
     return PrintPageSpan(printer, from, to, [&](QPainter& painter, int page) {
-               if (PrintPdfPage(painter, page, dpiX, dpiY))
+               const auto drawn = [&](int percent) { SetWaitText(partText.arg(page + 1).arg(to + 1).arg(percent)); };
+               if (PrintPdfPage(painter, page, dpiX, dpiY, drawn))
                    return true;
                if (!WaitCancelAsked())
                    ShowMessage(LoadString(kPageNotPrinted).arg(page + 1), MessageKind::Error);
@@ -1472,7 +1477,8 @@ bool CPdfViewerWnd::PrintPdf(QPrinter& printer)
            >= 0;
 }
 
-bool CPdfViewerWnd::PrintPdfPage(QPainter& painter, int page, int dpiX, int dpiY)
+bool CPdfViewerWnd::PrintPdfPage(QPainter& painter, int page, int dpiX, int dpiY,
+                                 const std::function<void(int percent)>& drawn)
 {
     const QSizeF points = m_engine.PageSize(page);
     const double width = std::round(dpiX * points.width() / 72.0);
@@ -1489,6 +1495,8 @@ bool CPdfViewerWnd::PrintPdfPage(QPainter& painter, int page, int dpiX, int dpiY
         if (image.isNull())
             return false;
         painter.drawImage(band.topLeft(), image);
+        if (drawn && band.bottom() + 1 < size.height())
+            drawn(int(qint64(band.bottom() + 1) * 100 / size.height()));
         KeepWaitWindowPainted();
         if (WaitCancelAsked())
             return false;

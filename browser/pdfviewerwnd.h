@@ -245,7 +245,10 @@ private:
     bool PrintPdf(QPrinter& printer);
     /// Draws one page at the printer's resolution; false, with the page
     /// perhaps partly drawn, when it is too large or could not be drawn.
-    [[nodiscard]] bool PrintPdfPage(QPainter& painter, int page, int dpiX, int dpiY);
+    /// `drawn` is told how much of the page is drawn after each band but
+    /// the last.
+    [[nodiscard]] bool PrintPdfPage(QPainter& painter, int page, int dpiX, int dpiY,
+                                    const std::function<void(int percent)>& drawn = {});
     bool PrintPicture(QPrinter& printer);
 
     IDocumentViewerHost* m_host = nullptr;

@@ -13,6 +13,7 @@
 #include "foundation/stringstore.h"
 #include "store/storeids.h"
 
+#include <map>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 namespace {
 
@@ -765,6 +767,8 @@ TEST_F(PdfViewer, PrintCountsItsPagesAndACancelWritesNoFile)
 {
     constexpr int kPreparingPrint = 218177;
     constexpr int kPrintingPageOf = 219200;
+    constexpr int kPrintingPagePart = 219900;
+    std::map<int, int> bands;   // lines telling how much of a page is drawn
     // The counts are told in the program's texts.
     ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
     QTemporaryDir folder;
@@ -778,9 +782,26 @@ TEST_F(PdfViewer, PrintCountsItsPagesAndACancelWritesNoFile)
         EXPECT_EQ(host.opened, 1);
         EXPECT_EQ(host.closed, 1);
         EXPECT_GE(host.pumps, 3);   // painted while each page is drawn
-        EXPECT_EQ(host.texts, QStringList({LoadString(kPreparingPrint), LoadString(kPrintingPageOf).arg(2).arg(4),
-                                           LoadString(kPrintingPageOf).arg(3).arg(4),
-                                           LoadString(kPrintingPageOf).arg(4).arg(4)}));
+        // Each page's line, then how much of it is drawn, band by band.
+        QStringList pages;
+        int page = 0;
+        for (const QString& text : std::as_const(host.texts)) {
+            const QStringList around = LoadString(kPrintingPagePart).arg(page).arg(4).arg(QStringLiteral("@")).split(u'@');
+            if (page > 0 && text.startsWith(around.first()) && text.endsWith(around.last())) {
+                const int percent = text.mid(around.first().size()).chopped(around.last().size()).toInt();
+                EXPECT_GT(percent, 0) << text.toStdString();
+                EXPECT_LT(percent, 100) << text.toStdString();
+                ++bands[page];
+                continue;
+            }
+            pages.append(text);
+            page = pages.size();   // after "Preparing", page 2 of the range's 2 to 4
+        }
+        EXPECT_EQ(pages, QStringList({LoadString(kPreparingPrint), LoadString(kPrintingPageOf).arg(2).arg(4),
+                                      LoadString(kPrintingPageOf).arg(3).arg(4),
+                                      LoadString(kPrintingPageOf).arg(4).arg(4)}));
+        for (const int page : {2, 3, 4})
+            EXPECT_GE(bands[page], 1) << page;
         EXPECT_EQ(testutil::PrintedPages(capture.LastFile()).size(), 3);
     }
     for (const int cancelledAt : {2, 3}) {
