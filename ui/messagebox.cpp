@@ -7,7 +7,10 @@
 #include "ui/questiondlg.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -85,6 +88,34 @@ QStringList CMessageBoxService::PromptFiles(const FilePrompt& prompt)
     return PromptFilesWithFilter(prompt).paths;
 }
 
+namespace {
+
+/// The files named in the dialog's line, as typed ("a.odt" "b.txt" for
+/// several), in the dialog's folder unless given whole.
+QStringList TypedFiles(const QFileDialog& dialog)
+{
+    const auto* line = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!line)
+        return {};
+    const QString text = line->text().trimmed();
+    QStringList names;
+    if (!text.contains(u'"')) {
+        if (!text.isEmpty())
+            names.append(text);
+    } else {
+        const QStringList tokens = text.split(u'"');
+        for (qsizetype i = 1; i < tokens.size(); i += 2)
+            if (!tokens[i].isEmpty())
+                names.append(tokens[i]);
+    }
+    QStringList files;
+    for (const QString& name : std::as_const(names))
+        files.append(QDir::cleanPath(dialog.directory().absoluteFilePath(name)));
+    return files;
+}
+
+}  // namespace
+
 FilePromptAnswer CMessageBoxService::PromptFilesWithFilter(const FilePrompt& prompt)
 {
     QFileDialog dialog(m_owner, prompt.title, prompt.path, prompt.filter);
@@ -108,7 +139,23 @@ FilePromptAnswer CMessageBoxService::PromptFilesWithFilter(const FilePrompt& pro
         dialog.setDefaultSuffix(prompt.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return {dialog.selectedFiles(), int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1};
+    QStringList files = dialog.selectedFiles();
+    // Of several names typed, the dialog answers only those its list shows
+    // under the type chosen: a file of another type would be left out
+    // unsaid, where the caller names what it cannot take.
+    if (prompt.kind == FilePromptKind::OpenFiles) {
+        QStringList typed;
+        for (const QString& file : TypedFiles(dialog))
+            if (QFileInfo(file).isFile() && !typed.contains(file))
+                typed.append(file);
+        if (!typed.isEmpty()) {
+            for (const QString& file : std::as_const(files))
+                if (!typed.contains(QDir::cleanPath(file)))
+                    typed.append(file);
+            files = typed;
+        }
+    }
+    return {files, int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1};
 }
 
 MessageAnswer CMessageBoxService::AskQuestion(const QuestionPrompt& prompt)

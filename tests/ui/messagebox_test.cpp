@@ -1,13 +1,19 @@
 // The program's message box speaks the current language and gives the
 // safe answer when closed without a choice.
 
+#include "common/eventwait.h"
 #include "common/testutil.h"
 #include "foundation/stringstore.h"
 #include "ui/messagebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -117,5 +123,56 @@ TEST(MessageBox, ASaveAsPromptReportsTheFilterChosenAndAddsNoSuffixOfItsOwn)
         EXPECT_EQ(answer.filter, c.filter);
         ASSERT_EQ(answer.paths.size(), 1);
         EXPECT_EQ(QFileInfo(answer.paths[0]).fileName(), QString::fromLatin1(c.name));
+    }
+}
+
+// Several names typed into the open prompt's line come back whole, those of
+// a type the chosen filter hides too: the caller names what it cannot take
+// rather than the dialog dropping it unsaid.
+TEST(MessageBox, FilesTypedIntoTheOpenPromptComeBackWhateverTheirType)
+{
+    testutil::TempDir dir;
+    for (const char* name : {"notes.txt", "draft.odt", "scan.txt"}) {
+        QFile file(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("text\n");
+    }
+    CMessageBoxService service;
+    FilePrompt prompt;
+    prompt.kind = FilePromptKind::OpenFiles;
+    prompt.path = dir.path();
+    prompt.filter = QStringLiteral("Texts (*.txt)");
+    const struct {
+        const char* typed;
+        QStringList expected;
+    } cases[] = {
+        {"\"notes.txt\" \"draft.odt\" \"scan.txt\"", {"notes.txt", "draft.odt", "scan.txt"}},
+        {"\"draft.odt\" \"notes.txt\"", {"draft.odt", "notes.txt"}},
+        {"draft.odt", {"draft.odt"}},
+        {"notes.txt", {"notes.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(line, nullptr);
+            // The folder's list read first, as a user sees it before typing:
+            // only then does the dialog select the shown files named.
+            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; },
+                                        testutil::kEventWaitMs));
+            // Set as a paste would: typed key by key, the completer's list
+            // takes the keys.
+            line->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(line, Qt::Key_Return);
+        });
+        const QStringList paths = service.PromptFiles(prompt);
+        QStringList names;
+        for (const QString& path : paths)
+            names.append(QFileInfo(path).fileName());
+        EXPECT_EQ(names, c.expected);
     }
 }
