@@ -953,6 +953,13 @@ bool CMainFrame::CommitBrowserEdits()
     return true;
 }
 
+bool CMainFrame::CommitDocumentEdits()
+{
+    CommitBrowserEdits();
+    // Still editing: the project refused the text (told).
+    return !m_views.browser || !m_views.browser->IsEditMode();
+}
+
 void CMainFrame::BuildTrees()
 {
     m_views.documentTree = new TreePaneWindow(this);

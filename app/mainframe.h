@@ -213,7 +213,7 @@ public:
 
     // ---- What the project document asks of the frame --------------------------
     bool SetWindowTitle(const QString& title) override;
-    void CommitDocumentEdits() override { CommitBrowserEdits(); }
+    bool CommitDocumentEdits() override;
     void LoadMediaFile(const QString& fileName) override;
     void RebuildGeoLinkList() override;
     void RefreshBrowser() override;

@@ -77,7 +77,7 @@ public:
 
     bool SetWindowTitle(const QString&) override { return false; }
     void CloseProjectUI() override {}
-    void CommitDocumentEdits() override {}
+    bool CommitDocumentEdits() override { return true; }
     void LoadMediaFile(const QString&) override {}
     void RebuildGeoLinkList() override {}
     void RefreshBrowser() override

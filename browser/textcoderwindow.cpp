@@ -267,6 +267,13 @@ void TextCoderWindow::ResetContent()
     d->LayoutChildren();
 }
 
+void TextCoderWindow::RestartContent()
+{
+    if (IsEditMode())
+        return;
+    ResetContent();
+}
+
 void TextCoderWindow::OnObjectDeleted(qint32 topic, qint32 id)
 {
     switch (topic) {

@@ -61,6 +61,9 @@ public:
     bool IsShown(qint32 topic, qint32 id) override;
     bool OnObjectsAdded(qint32 topic, const QList<quint32>& ids, qint32 parentTopic, qint32 parentId) override;
     void ResetContent() override;
+    /// A text still open for editing is one whose storing the project
+    /// refused: it stays as typed.
+    void RestartContent() override;
     bool OnObjectAdded(qint32 topic, qint32 id, qint32 after, qint32 parentTopic, qint32 parentId,
                        bool select) override;
     bool BeginEditLabel(qint32, qint32) override { return false; }

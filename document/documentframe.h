@@ -23,8 +23,9 @@ public:
     /// unloaded and the status bar refreshed.
     virtual void CloseProjectUI() = 0;
     /// When the browser edits a document, writes its text and pending
-    /// codings back before a project-level change; nothing otherwise.
-    virtual void CommitDocumentEdits() = 0;
+    /// codings back before a project-level change; nothing otherwise. False
+    /// when the project refused them (told): the text stays open as typed.
+    virtual bool CommitDocumentEdits() = 0;
     /// Stops playback and loads the media file; empty leaves the player
     /// without a file.
     virtual void LoadMediaFile(const QString& fileName) = 0;

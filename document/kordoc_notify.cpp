@@ -156,10 +156,14 @@ void CKorDocPrivate::AnnounceGroupsUnder(qint32 rootKind, qint32 groupTopic, qin
 
 void CKorDocPrivate::RestartWindows(bool resetFont)
 {
+    // The browser's open edit is stored first: starting again would take
+    // the typed text with it. One the project refused (told) stays open as
+    // typed, and the browser keeps its document.
+    const bool editKept = m_frame && !m_frame->CommitDocumentEdits();
     // The reset empties the browser: the document counts as shown again
     // only once the browser has it back.
-    const qint32 shown = std::exchange(m_shownDocument, 0);
-    m_registry.ResetAll();
+    const qint32 shown = editKept ? 0 : std::exchange(m_shownDocument, 0);
+    m_registry.ResetAll(true);
     // The change may have added or removed activated rows; the counts the
     // status bar shows follow the rows, not what was counted before.
     m_activation.Recount(true, true);

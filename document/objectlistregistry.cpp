@@ -82,10 +82,13 @@ bool ObjectListRegistry::Walk(Visit visit)
     return stopped;
 }
 
-void ObjectListRegistry::ResetAll()
+void ObjectListRegistry::ResetAll(bool restart)
 {
-    Walk([](CPaneWnd* pane) {
-        pane->ResetContent();
+    Walk([restart](CPaneWnd* pane) {
+        if (restart)
+            pane->RestartContent();
+        else
+            pane->ResetContent();
         return false;
     });
     if (m_pOwner && !m_held)

@@ -50,7 +50,9 @@ public:
 
     /// The project closed: every pane drops its content, then the owner
     /// empties its quick-code list.
-    void ResetAll();
+    /// Every pane's ResetContent, or its RestartContent when the open
+    /// project's rows were rebuilt.
+    void ResetAll(bool restart = false);
     /// Asks the owner to rebuild the shared list font.
     void RefreshOwner();
 

@@ -77,6 +77,10 @@ public:
                                 qint32 parentId);
     /// The project is closing: drop every node, row and id map.
     virtual void ResetContent();
+    /// The project's rows were rebuilt under the open project (an import,
+    /// a merge): start again from them; as ResetContent unless a pane keeps
+    /// something the project has not stored.
+    virtual void RestartContent() { ResetContent(); }
     /// One object was created or re-inserted under the parent, behind the
     /// sibling `after` (0 = first child, negative = last child); select
     /// expands the parent and selects the new node. False when the pane did

@@ -5,6 +5,8 @@
 
 #include "app/appids.h"
 #include "app/framestatusbar.h"
+#include "browser/browserids.h"
+#include "browser/textcoderwindow.h"
 #include "document/activation.h"
 #include "document/codings.h"
 #include "document/docfixture.h"
@@ -22,14 +24,18 @@
 #include "panes/treepanewindow.h"
 #include "retrieval/retrievalengine.h"
 #include "retrieval/segmentsctrl.h"
+#include "store/compressedblob.h"
+#include "store/projectfixture.h"
 #include "store/storeids.h"
 #include "ui/dlgbase.h"
+#include "ui/sidecolumng.h"
 #include "visual/modelreferences.h"
 
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -269,6 +275,64 @@ TEST_F(ActivationKeptTest, CommandsThatFillTheTreesAfreshKeepTheActivation)
                 << messages.texts.join(u'\n').toStdString();
         }
     }
+}
+
+// A text open for editing in the browser is stored before the trees fill
+// afresh, which empties the browser; one the project refuses is told once
+// and stays open as typed.
+TEST_F(ActivationKeptTest, AnOpenEditIsStoredBeforeTheTreesFillAfresh)
+{
+    const QString table = dir.file(QStringLiteral("codes.txt"));
+    ASSERT_TRUE(WriteBytes(table, "Code\tMemo\r\nWork\tpaid or not\r\n"));
+    const auto importCodes = [&] {
+        WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        messages.files.append({table});
+        Choose(ObjectKind::CodeSystemRoot, 0, 20172, PaneControlId::CodeTree);
+    };
+    const auto storedText = [this] {
+        QByteArray text;
+        EXPECT_TRUE(DecompressBlob(
+            projecttest::QueryValue(path, QStringLiteral("SELECT [Text] FROM [Texts] WHERE rowid = ?"), {anna})
+                .toByteArray(),
+            text));
+        return text;
+    };
+    const auto edit = [this](const QString& typed) {
+        ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
+        TextCoderWindow* browser = frame->BrowserWindow();
+        ASSERT_TRUE(browser->SetEditable(true));
+        QTest::keyClick(browser->TextControl(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(browser->TextControl(), typed);
+    };
+
+    edit(QStringLiteral("Stored "));
+    importCodes();
+    TextCoderWindow* browser = frame->BrowserWindow();
+    EXPECT_EQ(document.GetShownDocument(), anna);
+    EXPECT_TRUE(browser->TextControl()->TextMap().text().startsWith(QStringLiteral("Stored Work")));
+    frame->CloseProjectUI();
+    document.CloseDatabase();
+    EXPECT_TRUE(storedText().contains("Stored Work")) << storedText().toStdString();
+
+    ASSERT_TRUE(projecttest::ExecOnFile(
+        path, {QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE OF [Text] ON [Texts] "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;")}));
+    const QByteArray before = storedText();
+    OpenThroughMenu(path);
+    ASSERT_EQ(OpenPath(), path);
+    edit(QStringLiteral("Kept "));
+    messages.texts.clear();
+    importCodes();
+    EXPECT_EQ(messages.texts.count(LoadString(BrowserText::CommitFailed)), 1) << messages.texts.join(u'\n').toStdString();
+    browser = frame->BrowserWindow();
+    EXPECT_TRUE(browser->IsEditMode());
+    EXPECT_EQ(document.GetShownDocument(), anna);
+    EXPECT_TRUE(browser->TextControl()->TextMap().text().startsWith(QStringLiteral("Kept Stored Work")))
+        << browser->TextControl()->TextMap().text().toStdString();
+    browser->SetEditable(false);   // left unstored, as the close would ask
+    frame->CloseProjectUI();
+    document.CloseDatabase();
+    EXPECT_EQ(storedText(), before);
 }
 
 }  // namespace

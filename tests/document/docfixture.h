@@ -56,7 +56,11 @@ public:
         m_doc.SaveProjectSettings();
         m_doc.ResetCaches();
     }
-    void CommitDocumentEdits() override { Log("CommitDocumentEdits"); }
+    bool CommitDocumentEdits() override
+    {
+        Log("CommitDocumentEdits");
+        return true;
+    }
     void LoadMediaFile(const QString& fileName) override { Log("LoadMediaFile", fileName); }
     void RebuildGeoLinkList() override { Log("RebuildGeoLinkList"); }
     void RefreshBrowser() override { Log("RefreshBrowser"); }
