@@ -305,6 +305,24 @@ void FillSegments(QTextDocument& document, int count)
     }
 }
 
+/// The stretches the engine lays `text` out in on an A4 page under the
+/// current limits: the first page (0-based) and the page count of each.
+QList<QPair<int, int>> StretchPages(const QTextDocument& text)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    PrintPageFrame frame;
+    frame.SetUp(printer);
+    PrintStretches stretches(text, printer, QSizeF(frame.content.size()));
+    QList<QPair<int, int>> pages;
+    while (stretches.Next())
+        pages.append({stretches.FirstPage(), stretches.PageCount()});
+    EXPECT_FALSE(stretches.Failed());
+    return pages;
+}
+
 TEST_F(PrintEngineTest, ALongListPrintsInStretchesAsOneLayoutWouldPrintIt)
 {
     constexpr int kSegments = 60;
@@ -314,9 +332,10 @@ TEST_F(PrintEngineTest, ALongListPrintsInStretchesAsOneLayoutWouldPrintIt)
     const QStringList whole = testutil::PrintedPages(capture.LastFile());
     ASSERT_GE(whole.size(), 5);
     {
-        // A few paragraphs per stretch: dozens of stretches, each page
-        // printed from one of them.
+        // A few paragraphs per stretch at first, grown until a page starts
+        // with a paragraph: each page printed from one of several stretches.
         SmallStretches small({400, 7, 16'000'000});
+        ASSERT_GE(StretchPages(*engine.RichEdit().GetDocument()).size(), 2);
         ASSERT_TRUE(engine.Print());
     }
     const QStringList stretched = testutil::PrintedPages(capture.LastFile());
