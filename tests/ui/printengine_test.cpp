@@ -728,9 +728,8 @@ TEST_F(CodedTextPrintTest, OptionEightZeroKeepsTheCodeColumnToATenthOfThePage)
 }
 
 // A text printed a stretch at a time: the wait window counts the pages,
-// of their number once the last stretch is laid out (here the first page's
-// stretch may be the last already); its Cancel stops the print with no file
-// written and nothing more said.
+// of their number once the last stretch is laid out; its Cancel stops the
+// print with no file written and nothing more said.
 TEST_F(PrintEngineTest, AStretchedPrintCountsItsPagesAndACancelWritesNoFile)
 {
     constexpr int kPrintingPage = 218176;
@@ -738,8 +737,13 @@ TEST_F(PrintEngineTest, AStretchedPrintCountsItsPagesAndACancelWritesNoFile)
     ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
     testutil::ScriptedMessages messages;
     CPrintEngine engine(QStringLiteral("Project: Study"), QStringLiteral("today"));
-    FillSegments(*engine.RichEdit().GetDocument(), 60);
+    FillSegments(*engine.RichEdit().GetDocument(), 120);
     const SmallStretches small({400, 7, 16'000'000});
+    // Long enough that the pages of two stretches or more come before the
+    // last one's.
+    const QList<QPair<int, int>> stretches = StretchPages(*engine.RichEdit().GetDocument());
+    ASSERT_GE(stretches.size(), 3);
+    const int lastStretchFirst = stretches.last().first + 1;
     QStringList texts;
     {
         testutil::RecordingWaitHost host;
@@ -747,21 +751,14 @@ TEST_F(PrintEngineTest, AStretchedPrintCountsItsPagesAndACancelWritesNoFile)
         texts = host.texts;
     }
     const int pages = engine.PagesPrinted();
-    ASSERT_GE(pages, 5);
+    ASSERT_EQ(pages, stretches.last().first + stretches.last().second);
     ASSERT_EQ(texts.size(), pages + 1) << texts.join(u'|').toStdString();
-    // Each page once, counted up; "of" from some page on up to the last.
-    qsizetype counted = -1;
-    for (int page = 1; page <= pages; ++page) {
-        const QString line = texts.at(page);
-        if (line == LoadString(kPrintingPageOf).arg(page).arg(pages)) {
-            if (counted < 0)
-                counted = page;
-        } else {
-            EXPECT_LT(counted, 0) << "page " << page;
-            EXPECT_EQ(line, LoadString(kPrintingPage).arg(page));
-        }
-    }
-    EXPECT_GE(counted, 1);
+    // Each page once, counted up; "of" the whole count from the last
+    // stretch's first page on.
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(texts.at(page), page < lastStretchFirst ? LoadString(kPrintingPage).arg(page)
+                                                          : LoadString(kPrintingPageOf).arg(page).arg(pages))
+            << "page " << page;
     EXPECT_EQ(texts.last(), LoadString(kPrintingPageOf).arg(pages).arg(pages));
 
     const QString before = capture.LastFile();
