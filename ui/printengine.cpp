@@ -487,9 +487,16 @@ QPair<qsizetype, int> PrintStretches::CutBefore(qsizetype first, qsizetype last)
     QList<bool> frames;
     QAbstractTextDocumentLayout* layout = m_layout->documentLayout();
     for (auto it = m_layout->rootFrame()->begin(); !it.atEnd(); ++it) {
-        const QRectF box = it.currentFrame() ? layout->frameBoundingRect(it.currentFrame())
-                                             : layout->blockBoundingRect(it.currentBlock());
-        extents.append({box.top(), box.bottom()});
+        if (QTextFrame* frame = it.currentFrame()) {
+            const QRectF box = layout->frameBoundingRect(frame);
+            extents.append({box.top(), box.bottom()});
+        } else {
+            // A paragraph's box stands where it began, before the page
+            // end: its lines, pushed onto the next page, are offset in it.
+            const qreal top = layout->blockBoundingRect(it.currentBlock()).top();
+            const QRectF lines = it.currentBlock().layout()->boundingRect();
+            extents.append({top + lines.top(), top + lines.bottom()});
+        }
         frames.append(it.currentFrame() != nullptr);
     }
     for (int page = m_layout->pageCount() - 1; page >= 1; --page) {

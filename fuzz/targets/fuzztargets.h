@@ -35,6 +35,7 @@ int FuzzZip(const uint8_t* data, size_t size);
 int FuzzTableImage(const uint8_t* data, size_t size);
 int FuzzProfile(const uint8_t* data, size_t size);
 int FuzzWordSignature(const uint8_t* data, size_t size);
+int FuzzWorkbookParts(const uint8_t* data, size_t size);
 
 namespace fuzzing {
 
@@ -73,6 +74,7 @@ inline constexpr Target kTargets[] = {
     {"table_image", FuzzTableImage},
     {"profile", FuzzProfile},
     {"word_signature", FuzzWordSignature},
+    {"workbook_parts", FuzzWorkbookParts},
 };
 
 }  // namespace fuzzing

@@ -305,6 +305,24 @@ void FillSegments(QTextDocument& document, int count)
     }
 }
 
+/// The stretches the engine lays `text` out in on an A4 page under the
+/// current limits: the first page (0-based) and the page count of each.
+QList<QPair<int, int>> StretchPages(const QTextDocument& text)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    PrintPageFrame frame;
+    frame.SetUp(printer);
+    PrintStretches stretches(text, printer, QSizeF(frame.content.size()));
+    QList<QPair<int, int>> pages;
+    while (stretches.Next())
+        pages.append({stretches.FirstPage(), stretches.PageCount()});
+    EXPECT_FALSE(stretches.Failed());
+    return pages;
+}
+
 TEST_F(PrintEngineTest, ALongListPrintsInStretchesAsOneLayoutWouldPrintIt)
 {
     constexpr int kSegments = 60;
@@ -314,9 +332,10 @@ TEST_F(PrintEngineTest, ALongListPrintsInStretchesAsOneLayoutWouldPrintIt)
     const QStringList whole = testutil::PrintedPages(capture.LastFile());
     ASSERT_GE(whole.size(), 5);
     {
-        // A few paragraphs per stretch: dozens of stretches, each page
-        // printed from one of them.
+        // A few paragraphs per stretch at first, grown until a page starts
+        // with a paragraph: each page printed from one of several stretches.
         SmallStretches small({400, 7, 16'000'000});
+        ASSERT_GE(StretchPages(*engine.RichEdit().GetDocument()).size(), 2);
         ASSERT_TRUE(engine.Print());
     }
     const QStringList stretched = testutil::PrintedPages(capture.LastFile());
@@ -709,9 +728,8 @@ TEST_F(CodedTextPrintTest, OptionEightZeroKeepsTheCodeColumnToATenthOfThePage)
 }
 
 // A text printed a stretch at a time: the wait window counts the pages,
-// of their number once the last stretch is laid out (here the first page's
-// stretch may be the last already); its Cancel stops the print with no file
-// written and nothing more said.
+// of their number once the last stretch is laid out; its Cancel stops the
+// print with no file written and nothing more said.
 TEST_F(PrintEngineTest, AStretchedPrintCountsItsPagesAndACancelWritesNoFile)
 {
     constexpr int kPrintingPage = 218176;
@@ -719,8 +737,13 @@ TEST_F(PrintEngineTest, AStretchedPrintCountsItsPagesAndACancelWritesNoFile)
     ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
     testutil::ScriptedMessages messages;
     CPrintEngine engine(QStringLiteral("Project: Study"), QStringLiteral("today"));
-    FillSegments(*engine.RichEdit().GetDocument(), 60);
+    FillSegments(*engine.RichEdit().GetDocument(), 120);
     const SmallStretches small({400, 7, 16'000'000});
+    // Long enough that the pages of two stretches or more come before the
+    // last one's.
+    const QList<QPair<int, int>> stretches = StretchPages(*engine.RichEdit().GetDocument());
+    ASSERT_GE(stretches.size(), 3);
+    const int lastStretchFirst = stretches.last().first + 1;
     QStringList texts;
     {
         testutil::RecordingWaitHost host;
@@ -728,21 +751,14 @@ TEST_F(PrintEngineTest, AStretchedPrintCountsItsPagesAndACancelWritesNoFile)
         texts = host.texts;
     }
     const int pages = engine.PagesPrinted();
-    ASSERT_GE(pages, 5);
+    ASSERT_EQ(pages, stretches.last().first + stretches.last().second);
     ASSERT_EQ(texts.size(), pages + 1) << texts.join(u'|').toStdString();
-    // Each page once, counted up; "of" from some page on up to the last.
-    qsizetype counted = -1;
-    for (int page = 1; page <= pages; ++page) {
-        const QString line = texts.at(page);
-        if (line == LoadString(kPrintingPageOf).arg(page).arg(pages)) {
-            if (counted < 0)
-                counted = page;
-        } else {
-            EXPECT_LT(counted, 0) << "page " << page;
-            EXPECT_EQ(line, LoadString(kPrintingPage).arg(page));
-        }
-    }
-    EXPECT_GE(counted, 1);
+    // Each page once, counted up; "of" the whole count from the last
+    // stretch's first page on.
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(texts.at(page), page < lastStretchFirst ? LoadString(kPrintingPage).arg(page)
+                                                          : LoadString(kPrintingPageOf).arg(page).arg(pages))
+            << "page " << page;
     EXPECT_EQ(texts.last(), LoadString(kPrintingPageOf).arg(pages).arg(pages));
 
     const QString before = capture.LastFile();
