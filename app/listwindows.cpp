@@ -40,6 +40,17 @@ int KindOf(int command)
     }
 }
 
+/// Counts the documents and groups of a codings list's rows.
+ObjectListWindow::CodingSources CodingSourcesOf(CKorDoc& document)
+{
+    return [&document](const QList<qint32>& codings) {
+        qint32 documents = 0;
+        qint32 groups = 0;
+        document.CountCodingSources(codings, documents, groups);
+        return std::pair<int, int>(documents, groups);
+    };
+}
+
 }  // namespace
 
 CListWindows::CListWindows(QWidget* parent, CKorDoc* document) : m_parent(parent), m_document(document) {}
@@ -207,10 +218,7 @@ ObjectListWindow* CListWindows::OpenListWindow(int id, Kind kind, bool& wasOpen)
             if (queries.IntValue(ObjectKind::Codings, key, CodingField::Code) != 0)
                 keys.append(key);
         window = Open(kind, ObjectKind::Codings, keys, LoadString(ListText::AllObjects), false);
-        qint32 documents = 0;
-        qint32 groups = 0;
-        m_document->CountCodingSources(keys, documents, groups);
-        window->SetCodingsCounts(documents, groups);
+        window->SetCodingSources(CodingSourcesOf(*m_document));
         break;
     }
     case CodesList:
@@ -281,10 +289,7 @@ ObjectListWindow* CListWindows::ShowObjectList(Kind kind, qint32 topic, qint32 o
     if (documents)
         window->SetVariablesShown(false);
     if (topic == ObjectKind::Codings) {
-        qint32 documentCount = 0;
-        qint32 groupCount = 0;
-        m_document->CountCodingSources(keys, documentCount, groupCount);
-        window->SetCodingsCounts(documentCount, groupCount);
+        window->SetCodingSources(CodingSourcesOf(*m_document));
     }
     if (!wasOpen)
         ShowNew(kind, window);

@@ -203,6 +203,14 @@ void ObjectListWindow::SetCodingsCounts(int first, int second)
         UpdateCount();
 }
 
+void ObjectListWindow::SetCodingSources(CodingSources count)
+{
+    m_codingSources = std::move(count);
+    m_sourcesRows = -1;
+    if (m_created)
+        UpdateCount();
+}
+
 void ObjectListWindow::SetVariablesShown(bool shown)
 {
     if (!m_hasVariables || m_variablesShown == shown)
@@ -351,6 +359,12 @@ QString ObjectListWindow::CountText() const
 
 void ObjectListWindow::UpdateCount()
 {
+    if (m_codingSources && m_sourcesRows != m_list1->RowCount()) {
+        const auto [documents, groups] = m_codingSources(m_list1->Model()->Keys());
+        m_codingsCounts[0] = documents;
+        m_codingsCounts[1] = groups;
+        m_sourcesRows = m_list1->RowCount();
+    }
     if (m_captionCount)
         m_captionCount->setText(CountText());
 }
@@ -586,7 +600,8 @@ void ObjectListWindow::closeEvent(QCloseEvent* event)
 
 void ObjectListWindow::ListCountChanged(ObjectListCtrl* list)
 {
-    Q_UNUSED(list);
+    if (list == m_list1)
+        m_sourcesRows = -1;
     UpdateCount();
 }
 

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class CDragRichEditCtrl;
 class ObjectListWindow;
 class QAction;
@@ -98,6 +101,10 @@ public:
     int Mode() const { return m_mode; }
     void SetInitialField(qint32 fieldId) { m_initialField = fieldId; }
     void SetCodingsCounts(int first, int second);
+    /// The documents and groups of the listed codings, counted again
+    /// whenever rows come or go, so that the header tells what is listed.
+    using CodingSources = std::function<std::pair<int, int>(const QList<qint32>& codings)>;
+    void SetCodingSources(CodingSources count);
     void SetVariablesShown(bool shown);
 
     /// New rows and title (the opener's command given again).
@@ -152,6 +159,8 @@ private:
     int m_countLabelId = 0;
     int m_windowTextId = 0;
     int m_codingsCounts[2] = {0, 0};
+    CodingSources m_codingSources;
+    int m_sourcesRows = -1;   // the rows the sources were counted for
     qint32 m_initialField = 0;
     PaneListener m_listener;
     bool m_previewShown = false;

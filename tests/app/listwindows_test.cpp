@@ -84,6 +84,10 @@ TEST_F(ListWindowsTest, CodingsListLeavesOutCodingsOfNoCodeAndCountsTheirSources
     EXPECT_EQ(window->List1()->RowCount(), 1);
     EXPECT_TRUE(window->List1()->HasRow(coding));
     EXPECT_EQ(window->CountText(), LoadString(ListText::CodingsCount).arg(1).arg(1).arg(1) + "    ");
+    // The sources are counted again as the rows go.
+    ASSERT_TRUE(doc.DeleteCodings({coding}));
+    EXPECT_EQ(window->List1()->RowCount(), 0);
+    EXPECT_EQ(window->CountText(), LoadString(ListText::CodingsCount).arg(0).arg(0).arg(0) + "    ");
 }
 
 TEST_F(ListWindowsTest, VariablesCommandsReplaceTheOneVariablesWindow)
