@@ -30,24 +30,15 @@ bool IsCodeTreeTopic(qint32 topic)
 QList<qint32> CKorDocPrivate::StoredSiblings(qint32 topic, qint32 key) const
 {
     QList<qint32> keys;
+    const auto underParentIn = [&](qint32 parentTopic, qint32 parentField) {
+        m_db.FindKeysByParent(topic, parentTopic, m_db.GetIntValue(topic, key, parentField), keys);
+    };
     switch (topic) {
-    case ObjectKind::Documents:
-        m_db.FindKeysByParent(topic, ObjectKind::DocumentGroups, m_db.GetIntValue(topic, key, DocumentField::GroupID),
-                              keys);
-        break;
-    case ObjectKind::Codes:
-        m_db.FindKeysByParent(topic, ObjectKind::Codes, m_db.GetIntValue(topic, key, CodeField::Parent), keys);
-        break;
-    case ObjectKind::DocumentSetMembers:
-        m_db.FindKeysByParent(topic, ObjectKind::DocumentSets, m_db.GetIntValue(topic, key, SetMemberField::SetID),
-                              keys);
-        break;
-    case ObjectKind::CodeSetMembers:
-        m_db.FindKeysByParent(topic, ObjectKind::CodeSets, m_db.GetIntValue(topic, key, SetMemberField::SetID), keys);
-        break;
-    default:
-        m_db.GetAllKeys(topic, keys);
-        break;
+    case ObjectKind::Documents: underParentIn(ObjectKind::DocumentGroups, DocumentField::GroupID); break;
+    case ObjectKind::Codes: underParentIn(ObjectKind::Codes, CodeField::Parent); break;
+    case ObjectKind::DocumentSetMembers: underParentIn(ObjectKind::DocumentSets, SetMemberField::SetID); break;
+    case ObjectKind::CodeSetMembers: underParentIn(ObjectKind::CodeSets, SetMemberField::SetID); break;
+    default: m_db.GetAllKeys(topic, keys); break;
     }
     keys.removeAll(key);
     SortAsStored(topic, keys);

@@ -54,8 +54,6 @@ public:
 
     /// One typed key; an empty one ends the text typed so far.
     void Search(const QString& key);
-    /// Whether the texts are kept, to be searched at the next key.
-    bool HasTexts() const { return !m_stale; }
 
 private:
     struct Row {

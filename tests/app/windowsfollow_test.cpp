@@ -190,6 +190,23 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    /// Imports a table of document variables through File > Import (the
+    /// heading and `rows`); the project has the variable "Age" afterwards,
+    /// described in `age` when given.
+    void ImportAgeVariable(const QByteArray& rows = {}, FieldDescriptor* age = nullptr)
+    {
+        const QString table = dir.file(QStringLiteral("vars.txt"));
+        ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\n" + rows));
+        messages.files.append({table});
+        AcceptColumnsDialog();
+        ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
+        QCoreApplication::processEvents();
+        FieldDescriptor found;
+        ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age"), found));
+        if (age)
+            *age = found;
+    }
+
     /// Opens another project and this one again, its trees expanded.
     void ReopenThroughMenu()
     {
@@ -263,13 +280,7 @@ TEST_F(WindowsFollowTest, TheQuickCodeListFollowsARenameAndLeavesWithItsProject)
     // An import that starts the windows afresh keeps what is listed.
     ClickNode(codes, ObjectKind::Codes, themes);
     ASSERT_EQ(combo->count(), 1);
-    const QString table = dir.file(QStringLiteral("vars.txt"));
-    ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\n"));
-    messages.files.append({table});
-    AcceptColumnsDialog();
-    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
-    FieldDescriptor age;
-    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age"), age));
+    ASSERT_NO_FATAL_FAILURE(ImportAgeVariable());
     ASSERT_EQ(combo->count(), 1);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Elsewhere"));
 }
@@ -291,13 +302,7 @@ TEST_F(WindowsFollowTest, TheBrowserKeepsItsDocumentThroughImports)
     EXPECT_EQ(document.GetShownDocument(), anna);
 
     // Variables, one of them new.
-    const QString table = dir.file(QStringLiteral("vars.txt"));
-    ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\nG\tAnna\t30\r\nG\tBen\t41"));
-    messages.files.append({table});
-    AcceptColumnsDialog();
-    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
-    FieldDescriptor age;
-    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age"), age));
+    ASSERT_NO_FATAL_FAILURE(ImportAgeVariable(QByteArray("G\tAnna\t30\r\nG\tBen\t41")));
     EXPECT_EQ(BrowserText(), QStringLiteral("Hello world"));
 
     // Another document, then the first again, each by a double click.
@@ -314,14 +319,8 @@ TEST_F(WindowsFollowTest, TheOpenVariablesWindowShowsImportedVariables)
     ASSERT_NE(before, nullptr);
     ASSERT_TRUE(before->VariablesShown());
 
-    const QString table = dir.file(QStringLiteral("vars.txt"));
-    ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\nG\tAnna\t30\r\nG\tBen\t41"));
-    messages.files.append({table});
-    AcceptColumnsDialog();
-    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
-    QCoreApplication::processEvents();
     FieldDescriptor age;
-    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age"), age));
+    ASSERT_NO_FATAL_FAILURE(ImportAgeVariable(QByteArray("G\tAnna\t30\r\nG\tBen\t41"), &age));
 
     ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Variables);
     ASSERT_NE(window, nullptr);
@@ -336,11 +335,7 @@ TEST_F(WindowsFollowTest, TheOpenVariablesWindowShowsImportedVariables)
     EXPECT_EQ(window->List1()->RowCount(), 2);
 
     // A second import changes a value the window shows.
-    ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\nG\tAnna\t31"));
-    messages.files.append({table});
-    AcceptColumnsDialog();
-    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(ImportAgeVariable(QByteArray("G\tAnna\t31")));
     window = frame->ListWindows().Window(CListWindows::Variables);
     ASSERT_NE(window, nullptr);
     const int again = window->List1()->ColumnOfField(age.ID);
@@ -475,13 +470,7 @@ TEST_F(WindowsFollowTest, NewObjectsStayWhereTheTreesPutThemThroughARebuildAndAR
     const QStringList codes = TreeShown(frame->CodeTree());
 
     // A variables import fills the trees again from the project.
-    const QString table = dir.file(QStringLiteral("vars.txt"));
-    ASSERT_TRUE(testutil::WriteFile(table, "Textgroup\tTextname\tAge\r\n"));
-    messages.files.append({table});
-    AcceptColumnsDialog();
-    ClickSubmenuCommand(*frame, kFileMenu, ImportsText::ImportMenu, TableCommand::ImportDocumentVariables);
-    FieldDescriptor age;
-    ASSERT_TRUE(db().FindFieldByName(ObjectKind::Documents, QStringLiteral("Age"), age));
+    ASSERT_NO_FATAL_FAILURE(ImportAgeVariable());
     frame->DocumentTree()->ExpandAll();
     frame->CodeTree()->ExpandAll();
     EXPECT_EQ(TreeShown(frame->DocumentTree()), documents);

@@ -159,19 +159,25 @@ protected:
         ASSERT_TRUE(frame.OpenCommand(path));
     }
 
+    /// The name the project gives the node.
+    QString Name(const TreeNode* node)
+    {
+        ListNotifyInfo info;
+        info.itemId = node->Id();
+        info.topic = node->kind;
+        info.mask = ListNotifyMask::Name;
+        info.query = true;
+        doc.HandleItemQuery(info);
+        return info.name;
+    }
+
     /// The tree as lines "<indent>name [count]", roots included; "x" marks
     /// an activated node.
     QStringList Lines(CTreePaneBase& pane)
     {
         QStringList lines;
         const auto add = [&](TreeNode* node) {
-            ListNotifyInfo info;
-            info.itemId = node->Id();
-            info.topic = node->kind;
-            info.mask = ListNotifyMask::Name;
-            info.query = true;
-            doc.HandleItemQuery(info);
-            lines.append(QString(node->Depth() * 2, QLatin1Char(' ')) + info.name + (node->checked ? " x" : ""));
+            lines.append(QString(node->Depth() * 2, QLatin1Char(' ')) + Name(node) + (node->checked ? " x" : ""));
         };
         for (TreeNode* root : {pane.FirstRoot(), pane.SecondRoot()}) {
             add(root);

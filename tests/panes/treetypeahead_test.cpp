@@ -63,16 +63,6 @@ protected:
             EXPECT_EQ(pane.TreeView()->selectionModel()->selectedRows().size(), 1) << step.keys;
         }
     }
-    QString Name(const TreeNode* node)
-    {
-        ListNotifyInfo info;
-        info.itemId = node->Id();
-        info.topic = node->kind;
-        info.mask = ListNotifyMask::Name;
-        info.query = true;
-        doc.HandleItemQuery(info);
-        return info.name;
-    }
 
 private:
     int m_interval = 0;
