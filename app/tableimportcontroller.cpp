@@ -37,6 +37,7 @@ constexpr int EmptyCellsQuestion = 211010;
 constexpr int OpenCodeList = 211016;
 constexpr int ImportSegments = 211019;
 constexpr int ListNotRead = 211030;
+constexpr int ListLinesUnknown = 211042;
 }  // namespace TableText
 
 using tableprompts::AskFiles;
@@ -185,11 +186,16 @@ void TableImportController::ActivateCodesFromListFile()
     if (path.isEmpty())
         return;
     BeginWait();
-    const bool read = document->ActivateCodesFromList(path);
+    QStringList unknown;
+    const bool read = document->ActivateCodesFromList(path, &unknown);
     EndWait();
     if (!read) {
         ShowNotRead(path, LoadString(TableText::ListNotRead));
         return;
     }
     m_services.UpdateStatus();
+    if (!unknown.isEmpty())
+        ShowMessage(LoadString(TableText::ListLinesUnknown) + QStringLiteral("\n-> ") +
+                        unknown.join(QStringLiteral("\n-> ")),
+                    MessageKind::Warning);
 }

@@ -702,8 +702,9 @@ public:
     /// Activates exactly the codes named in a list file, one code path a
     /// line (the last line too, with or without its line end), and reruns
     /// the retrieval once. False for an empty path or a file that cannot be
-    /// read, and then nothing changes.
-    [[nodiscard]] bool ActivateCodesFromList(const QString& path);
+    /// read, and then nothing changes. `unknown`, when given, gets the lines
+    /// that name no code of the project.
+    [[nodiscard]] bool ActivateCodesFromList(const QString& path, QStringList* unknown = nullptr);
 
     // ---- Codings ---------------------------------------------------------------
     // A coding is a segment of a document assigned to a code: a range of

@@ -9,7 +9,7 @@
 
 #include <QFile>
 
-bool CKorDoc::ActivateCodesFromList(const QString& path)
+bool CKorDoc::ActivateCodesFromList(const QString& path, QStringList* unknown)
 {
     if (path.isEmpty() || !d->m_engine)
         return false;
@@ -32,6 +32,8 @@ bool CKorDoc::ActivateCodesFromList(const QString& path)
         if (codePath.isEmpty())
             continue;
         const qint32 code = AddCodeByPath(0, codePath, false);
+        if (!code && unknown)
+            unknown->append(codePath);
         if (code && d->m_activation.Write(ObjectKind::Codes, code, true))
             activated.append(code);
     }

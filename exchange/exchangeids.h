@@ -93,5 +93,13 @@ enum : int {
     SheetTooLarge = 217704,      ///< "%1" the sheet, "%2" rows, "%3" columns, "%4" the file's bytes
     NoDate = 218501,             ///< "%1" the column, "%2" its cell, "%3" and "%4" the date forms read
     NoNumber = 218502,           ///< "%1" the column, "%2" its cell, "%3" the column's type
+    RowsLeftOut = 211034,        ///< "%1" rows imported, "%2" the table's rows, "%3" rows left out
+    NoSuchDocument = 211035,
+    NoSuchCode = 211036,
+    SeveralDocuments = 211037,
+    SeveralCodes = 211038,
+    MoreRows = 211039,           ///< "%1" the rows not listed
+    NoNameGiven = 211040,
+    NoUsablePath = 211041,
 };
 }

@@ -44,6 +44,7 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,10 +52,10 @@ using namespace rowfields;
 
 namespace {
 
-constexpr qsizetype kKeyUnits = 63;
 constexpr int kBlankCell = 10;           // an empty segment still takes room in the text
 constexpr qsizetype kPreviewUnits = 63;
 constexpr qsizetype kListedRowUnits = 60;
+constexpr qsizetype kListedRows = 40;   // rows named in a message box, not a report
 
 // ---------------------------------------------------------------- table text
 
@@ -117,9 +118,11 @@ Table ParseTable(const QString& text)
     return table;
 }
 
+/// A name as the store keeps it (cut to a name's length), compared in any
+/// case: a longer cell still finds the object it once made.
 QString KeyText(const QString& text)
 {
-    return text.trimmed().left(kKeyUnits).toLower();
+    return CutToUnits(text.trimmed(), FieldDescriptor::kNameUnits).toLower();
 }
 
 // ---------------------------------------------------------------- key columns
@@ -363,6 +366,70 @@ QList<QPair<qint32, FieldDescriptor>> ImportedFields(const TopicDatabase& db, qi
     return fields;
 }
 
+/// The codes a backslash path names from the top, level by level, each
+/// name compared as the store keeps it: none, one, or several where sibling
+/// codes share a name. The whole path is followed, however deep.
+QList<qint32> CodesOfPath(const TopicDatabase& db, const QString& path)
+{
+    QList<qint32> reached{0};
+    for (const QString& level : path.split(u'\\')) {
+        const QString name = KeyText(level);
+        if (name.isEmpty())
+            return {};
+        QList<qint32> next;
+        for (const qint32 parent : std::as_const(reached)) {
+            QList<qint32> children;
+            db.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, parent, children);
+            for (const qint32 child : std::as_const(children))
+                if (KeyText(TextOfKey(db, ObjectKind::Codes, child, CodeField::Name)) == name)
+                    next.append(child);
+        }
+        if (next.isEmpty())
+            return {};
+        reached = next;
+    }
+    return reached;
+}
+
+/// The rows of a table that found no object, or more than one, for the
+/// import's end message.
+struct UnplacedRows {
+    QStringList none;
+    QStringList several;
+    bool IsEmpty() const { return none.isEmpty() && several.isEmpty(); }
+};
+
+/// Tells which rows were left out and why, after what was imported: the
+/// numbers add up to the table's rows.
+void ShowUnplacedRows(const UnplacedRows& rows, qsizetype tableRows, bool codes)
+{
+    if (rows.IsEmpty())
+        return;
+    const qsizetype left = rows.none.size() + rows.several.size();
+    QString text = LoadString(TableImportText::RowsLeftOut).arg(tableRows - left).arg(tableRows).arg(left);
+    const auto list = [&text](int heading, const QStringList& lines) {
+        if (lines.isEmpty())
+            return;
+        text += QStringLiteral("\n\n") + LoadString(heading);
+        for (qsizetype i = 0; i < std::min(lines.size(), kListedRows); ++i)
+            text += QStringLiteral("\n-> ") + lines.at(i);
+        if (lines.size() > kListedRows)
+            text += u'\n' + LoadString(TableImportText::MoreRows).arg(lines.size() - kListedRows);
+    };
+    list(codes ? TableImportText::NoSuchCode : TableImportText::NoSuchDocument, rows.none);
+    list(codes ? TableImportText::SeveralCodes : TableImportText::SeveralDocuments, rows.several);
+    ShowMessage(text, MessageKind::Warning);
+}
+
+/// A row's key as the user wrote it, or a placeholder when its cells are
+/// empty.
+QString RowKeyText(const QString& group, const QString& name)
+{
+    if (name.isEmpty())
+        return LoadString(TableImportText::NoNameGiven);
+    return group.isEmpty() ? name : group + u'\\' + name;
+}
+
 /// Documents by (group name, document name), both lower-cased and cut as
 /// rows keep them; the top level is the empty group name.
 class DocumentIndex {
@@ -383,14 +450,19 @@ public:
                                                                           DocumentField::Name));
             if (!m_documents.contains(key))   // the first of equal names, as a lookup finds it
                 m_documents.insert(key, document);
+            else
+                m_shared.insert(key);
         }
     }
     qint32 Find(const QString& group, const QString& name) const { return m_documents.value(Key(group, name)); }
+    /// Whether more than one document has the group and name.
+    bool IsShared(const QString& group, const QString& name) const { return m_shared.contains(Key(group, name)); }
     void Add(const QString& group, const QString& name, qint32 document) { m_documents.insert(Key(group, name), document); }
 
 private:
     static QString Key(const QString& group, const QString& name) { return KeyText(group) + u'\t' + KeyText(name); }
     QHash<QString, qint32> m_documents;
+    QSet<QString> m_shared;
 };
 
 /// What a document holds at places of its text: codings, memos at
@@ -729,6 +801,7 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
 
     const DocumentIndex index(db);
     QList<qint32> changed;
+    UnplacedRows unplaced;
     bool added = false;
     QString reason;
     {
@@ -746,17 +819,29 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
         for (const QStringList& cells : table.rows) {
             if (!ok)
                 break;
+            // A row is placed by its whole key, or left out and named.
             qint32 key = 0;
+            const QString name = cells.value(nameColumn);
             if (codes) {
-                const QString name = cells.value(nameColumn).left(kKeyUnits);
-                if (!name.isEmpty())
-                    key = m_doc.AddCodeByPath(0, base.isEmpty() ? name : base + u'\\' + name, false);
+                const QString path = base.isEmpty() ? name : base + u'\\' + name;
+                const QList<qint32> found = name.isEmpty() ? QList<qint32>() : CodesOfPath(db, path);
+                if (found.size() > 1)
+                    unplaced.several.append(path);
+                else if (found.isEmpty())
+                    unplaced.none.append(name.isEmpty() ? RowKeyText(QString(), name) : path);
+                else
+                    key = found.constFirst();
             } else {
-                key = index.Find(cells.value(groupColumn), cells.value(nameColumn));
+                const QString group = cells.value(groupColumn);
+                if (index.IsShared(group, name))
+                    unplaced.several.append(RowKeyText(group, name));
+                else if (!(key = name.isEmpty() ? 0 : index.Find(group, name)))
+                    unplaced.none.append(RowKeyText(group, name));
             }
             RowBuffer row;
-            if (!key || !db.ReadRow(topic, key, row, false))
-                continue;   // a row of no object here is left out
+            if (!key)
+                continue;
+            ok = db.ReadRow(topic, key, row, false);
             for (const auto& [column, field] : fields) {
                 if (!ok)
                     break;
@@ -779,6 +864,8 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
     }
     if (!added && broadcast && !changed.isEmpty())
         m_doc.NotifyListChanged(topic, changed);
+    scope.HideWait();
+    ShowUnplacedRows(unplaced, table.rows.size(), codes);
     return true;
 }
 
@@ -888,8 +975,8 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
         qint32 action = 0;
         for (int r = 0; r < table.rows.size() && ok; ++r) {
             const QStringList& cells = table.rows.at(r);
-            const QString group = cells.value(groupColumn).left(kKeyUnits);
-            const QString name = cells.value(nameColumn).left(kKeyUnits);
+            const QString group = CutToUnits(cells.value(groupColumn), FieldDescriptor::kNameUnits);
+            const QString name = CutToUnits(cells.value(nameColumn), FieldDescriptor::kNameUnits);
             qint32 document = name.isEmpty() ? 0 : index.Find(group, name);
             RowBuffer row;
             if (document) {
@@ -1039,7 +1126,7 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
     const qint32 codesBefore = db.GetRowCount(ObjectKind::Codes);
     int rows = 0;
     int memos = 0;
-    int skipped = 0;
+    QStringList skipped;
     {
         // The windows start afresh once it is committed.
         CKorDoc::Transaction transaction(m_doc);
@@ -1054,11 +1141,18 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
             if (path.isEmpty())
                 continue;
             ++rows;
+            // A path with an empty level names no code; one that is whole and
+            // still makes none was refused by the file, which fails it all.
+            const QStringList levels = path.split(u'\\');
+            if (std::any_of(levels.cbegin(), levels.cend(), [](const QString& level) { return level.trimmed().isEmpty(); })) {
+                skipped.append(path);
+                continue;
+            }
             // New codes go behind those there, in the order of the lines.
             const qint32 code = m_doc.AddCodeByPath(0, path, true, nullptr, 0, nullptr, nullptr, 0, -1);
             if (!code) {
-                ++skipped;
-                continue;
+                written = false;
+                break;
             }
             QString memo = cells.value(memoColumn);
             memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -1084,9 +1178,13 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
     }
     if (ok)
         *ok = true;
-    return LoadString(TableImportText::CodeListReport)
-        .arg(rows)
-        .arg(db.GetRowCount(ObjectKind::Codes) - codesBefore)
-        .arg(memos)
-        .arg(skipped);
+    QString report = LoadString(TableImportText::CodeListReport)
+                         .arg(rows)
+                         .arg(db.GetRowCount(ObjectKind::Codes) - codesBefore)
+                         .arg(memos)
+                         .arg(skipped.size());
+    if (!skipped.isEmpty())
+        report += QStringLiteral("\n\n") + LoadString(TableImportText::NoUsablePath) + QStringLiteral("\n-> ") +
+                  skipped.join(QStringLiteral("\n-> "));
+    return report;
 }

@@ -332,6 +332,89 @@ TEST_F(TableImportsTest, CodeVariablesGoBelowTheParentCode)
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3);   // an unknown code is not made
 }
 
+TEST_F(TableImportsTest, EveryRowIsPlacedByItsWholeKeyOrNamedInTheEndMessage)
+{
+    // A leaf path far longer than a name: the whole of it finds the code.
+    const qint32 taill = AddCode(QStringLiteral("Taill"));
+    const qint32 questions = AddCode(QStringLiteral("Questions sneax"), taill);
+    const qint32 access = AddCode(QStringLiteral("Plascepete access"), questions);
+    const qint32 relief = AddCode(QStringLiteral("Relief nouplahit smee"), access);
+    const qint32 leaf = AddCode(QStringLiteral("Tain fachawhealls"), relief);
+    const qint32 twin1 = AddCode(QStringLiteral("Twin"), taill);
+    const qint32 twin2 = AddCode(QStringLiteral("twin"), taill);
+    const QString deep = QStringLiteral("Taill\\Questions sneax\\Plascepete access\\Relief nouplahit smee\\Tain fachawhealls");
+    ASSERT_GT(deep.size(), 63);
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 d1 = AddDocument(group, QStringLiteral("D1"));
+    const qint32 same1 = AddDocument(group, QStringLiteral("Same"));
+    const qint32 same2 = AddDocument(group, QStringLiteral("Same"));
+    const qint32 top = AddDocument(0, QStringLiteral("Top"));
+
+    struct Case {
+        const char* what;
+        bool codes;
+        qint32 parent;
+        QString table;
+        QList<QPair<qint32, QString>> values;   // object, the value stored
+        QString counts;                        // the message's first line, empty for no message
+        QStringList none, several;             // the rows it names
+    };
+    const Case cases[] = {
+        {"codes",
+         true,
+         0,
+         QStringLiteral("Code\tRating\r\n") + deep +
+             QStringLiteral("\t1.5\r\nTaill\\Questions sneax\t4.5\r\nTaill\\Nothing\t2\r\nTaill\\Twin\t3\r\n\t7\r\n"),
+         {{leaf, "1.5"}, {questions, "4.5"}, {twin1, ""}, {twin2, ""}, {taill, ""}},
+         LoadString(211034).arg(2).arg(5).arg(3),
+         {QStringLiteral("Taill\\Nothing"), LoadString(211040)},
+         {QStringLiteral("Taill\\Twin")}},
+        {"codes below a parent",
+         true,
+         questions,
+         QStringLiteral("Code\tRating\r\nPlascepete access\\Relief nouplahit smee\\Tain fachawhealls\t8\r\n"
+                        "Relief nouplahit smee\t9\r\n"),
+         {{leaf, "8"}, {relief, ""}},
+         LoadString(211034).arg(1).arg(2).arg(1),
+         {QStringLiteral("Taill\\Questions sneax\\Relief nouplahit smee")},
+         {}},
+        {"documents",
+         false,
+         0,
+         QStringLiteral("Textgroup\tTextname\tRating\r\nG\tD1\t1\r\n\tTop\t2\r\nG\tNone\t3\r\n\tD1\t4\r\nG\tSame\t5\r\n"),
+         {{d1, "1"}, {top, "2"}, {same1, ""}, {same2, ""}},
+         LoadString(211034).arg(2).arg(5).arg(3),
+         {QStringLiteral("G\\None"), QStringLiteral("D1")},
+         {QStringLiteral("G\\Same")}},
+        {"every row placed", true, 0, QStringLiteral("Code\tRating\r\nTaill\t6\r\n"), {{taill, "6"}}, QString(), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.texts.clear();
+        ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(QString(), c.table, false, c.codes, c.parent));
+        const qint32 topic = c.codes ? ObjectKind::Codes : ObjectKind::Documents;
+        for (const auto& [object, value] : c.values)
+            EXPECT_EQ(Value(topic, object, QStringLiteral("Rating")), value) << object;
+        if (c.counts.isEmpty()) {
+            EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages.texts.size(), 1);
+        const QString& message = messages.texts.last();
+        EXPECT_TRUE(message.startsWith(c.counts)) << message.toStdString();
+        const auto expectListed = [&message](int heading, const QStringList& rows) {
+            const qsizetype at = message.indexOf(LoadString(heading));
+            ASSERT_EQ(at < 0, rows.isEmpty()) << heading << ": " << message.toStdString();
+            if (rows.isEmpty())
+                return;
+            const QString listed = message.mid(at + LoadString(heading).size()).section(QStringLiteral("\n\n"), 0, 0);
+            EXPECT_EQ(listed, QStringLiteral("\n-> ") + rows.join(QStringLiteral("\n-> "))) << message.toStdString();
+        };
+        expectListed(c.codes ? 211036 : 211035, c.none);
+        expectListed(c.codes ? 211038 : 211037, c.several);
+    }
+}
+
 // ---------------------------------------------------------------- coded segments
 
 TEST_F(TableImportsTest, SegmentsTableBuildsTheTextAndCodesEachCell)
@@ -448,6 +531,34 @@ TEST_F(TableImportsTest, CodeListMakesCodesWithTheirMemos)
     EXPECT_EQ(report, LoadString(211027).arg(3).arg(4).arg(2).arg(0));
 }
 
+TEST_F(TableImportsTest, CodeListNamesTheRowsItLeftOutAndFailsWholeOnARefusedWrite)
+{
+    QString table = QStringLiteral("Code\tMemo\r\nA\\\\B\tlost?\r\nC\r\n\\D\r\n");
+    bool ok = false;
+    const QString report = TableImports(doc, chooser).ImportCodeListText(table, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(report, LoadString(211027).arg(3).arg(1).arg(0).arg(2) + QStringLiteral("\n\n") + LoadString(211041) +
+                          QStringLiteral("\n-> A\\\\B\n-> \\D"));
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 1);
+
+    // A whole path the file refuses to store fails the import rather than
+    // counting as a row without a usable code.
+    doc.CloseDatabase();
+    ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("CREATE TRIGGER [refuse] BEFORE INSERT ON [Codewords] "
+                                                 "WHEN NEW.[Name]='E' BEGIN SELECT RAISE(ABORT, 'refused'); END;")}));
+    ASSERT_TRUE(frame.OpenCommand(path));
+    doc.CloseDatabase();
+    const QByteArray before = BytesOf(path);
+    ASSERT_TRUE(frame.OpenCommand(path));
+    table = QStringLiteral("Code\tMemo\r\nF\r\nE\r\n");
+    EXPECT_EQ(TableImports(doc, chooser).ImportCodeListText(table, &ok).left(20), LoadString(211021).left(20));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 1);
+    doc.CloseDatabase();
+    EXPECT_EQ(BytesOf(path), before);
+    ASSERT_TRUE(frame.OpenCommand(path));
+}
+
 TEST_F(TableImportsTest, ImportedCodesGoBehindThoseThereAndOpenAgainThere)
 {
     // Y was made last and so stands first; the imported ones follow Z in
@@ -500,14 +611,16 @@ TEST_F(TableImportsTest, ActivationListActivatesExactlyTheListedCodes)
     const qint32 other = AddCode(QStringLiteral("Other"));
     doc.GetActivation().SetItemActivation(ObjectKind::Codes, other, true, ActivationOption::None);
     const QString list = dir.file(QStringLiteral("codes.act"));
-    ASSERT_TRUE(WriteBytes(list, "A\\B\r\nC"));   // no line end after the last code
-    ASSERT_TRUE(doc.ActivateCodesFromList(list));
+    ASSERT_TRUE(WriteBytes(list, "A\\B\r\nNo\\Such\r\nC"));   // no line end after the last code
+    QStringList unknown;
+    ASSERT_TRUE(doc.ActivateCodesFromList(list, &unknown));
+    EXPECT_EQ(unknown, QStringList{QStringLiteral("No\\Such")});
     EXPECT_FALSE(doc.GetActivation().IsCodeActivated(a));
     EXPECT_TRUE(doc.GetActivation().IsCodeActivated(b));
     EXPECT_TRUE(doc.GetActivation().IsCodeActivated(c));
     EXPECT_FALSE(doc.GetActivation().IsCodeActivated(other));
     EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 2);
-    EXPECT_EQ(BytesOf(list), QByteArray("A\\B\r\nC"));
+    EXPECT_EQ(BytesOf(list), QByteArray("A\\B\r\nNo\\Such\r\nC"));
 
     EXPECT_FALSE(doc.ActivateCodesFromList(dir.file(QStringLiteral("none.act"))));
     EXPECT_TRUE(doc.GetActivation().IsCodeActivated(b));   // a list that cannot be read changes nothing
