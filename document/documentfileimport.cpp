@@ -30,6 +30,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -434,8 +435,11 @@ bool DocumentFileImport::FinishExternalFile(Entry& entry, bool noSizeQuestion)
     if (embed) {
         const QByteArray bytes = file.readAll();
         bool valid = false;
+        int pageCount = 0;
         if (pdf) {
-            valid = PdfMemoryDocument(bytes).IsOpen();
+            const PdfMemoryDocument document(bytes);
+            valid = document.IsOpen();
+            pageCount = document.PageCount();
         } else {
             QBuffer buffer;
             buffer.setData(bytes);
@@ -448,7 +452,7 @@ bool DocumentFileImport::FinishExternalFile(Entry& entry, bool noSizeQuestion)
             return false;
         }
         if (pdf)
-            ReadPdfTextAhead(entry.path, bytes);
+            ReadPdfTextAhead(entry.path, bytes, pageCount);
         entry.content = bytes;
         entry.size = ClampedSize(bytes.size());
         return true;
@@ -468,22 +472,37 @@ bool DocumentFileImport::FinishExternalFile(Entry& entry, bool noSizeQuestion)
     return true;
 }
 
-void DocumentFileImport::ReadPdfTextAhead(const QString& path, const QByteArray& bytes)
+void DocumentFileImport::ReadPdfTextAhead(const QString& path, const QByteArray& bytes, int pageCount)
 {
     // The text search reads every page of a PDF once and keeps the texts in
     // memory: read here, while the import waits anyway, the first search
     // after the import costs what the next ones do. A helper thread reads
-    // while the wait window keeps painting.
-    const WaitWindowScope waiting(LoadString(ImportText::ReadingPdfText).arg(QFileInfo(path).fileName()));
-    auto reading = std::async(std::launch::async, [&bytes] {
+    // while the wait window keeps painting and counts the pages read.
+    const QString name = QFileInfo(path).fileName();
+    const auto line = [&](int read) {
+        return LoadString(ImportText::ReadingPdfText).arg(name).arg(read).arg(pageCount);
+    };
+    std::atomic<int> read{0};
+    int shown = 0;
+    const WaitWindowScope waiting(line(shown));
+    auto reading = std::async(std::launch::async, [&bytes, &read] {
         QStringList pages;
-        ExtractPdfText(bytes, pages, false);
+        ExtractPdfText(bytes, pages, false, &read);
     });
+    const auto showCount = [&] {
+        if (const int now = read; now != shown) {
+            shown = now;
+            SetWaitText(line(shown));
+        }
+    };
     while (reading.wait_for(std::chrono::milliseconds(kWaitPaintIntervalMs)) != std::future_status::ready) {
+        showCount();
         KeepWaitWindowPainted();
         PumpUiMessages();
     }
     reading.get();
+    // The count ends at the pages of the document.
+    showCount();
 }
 
 void DocumentFileImport::PlaceInExternalsFolder(const QString& path)

@@ -74,7 +74,7 @@ private:
     void ReadRichTexts(QList<Entry>& entries);
     bool FinishRichText(Entry& entry);
     bool FinishExternalFile(Entry& entry, bool noSizeQuestion);
-    static void ReadPdfTextAhead(const QString& path, const QByteArray& bytes);
+    static void ReadPdfTextAhead(const QString& path, const QByteArray& bytes, int pageCount);
     bool LocateMedia(Entry& entry);
     void PlaceInExternalsFolder(const QString& path);
     /// The path and the reason of a file left out.

@@ -254,7 +254,7 @@ constexpr int NotWritten = 193707;
 constexpr int KindNotTaken = 218080;     ///< the names of the files follow
 constexpr int PicturesLeftOut = 218231;  ///< %1: how many pictures the stored texts do not hold
 constexpr int ConvertingWordFiles = 218232;  ///< %1 of %2 files converted
-constexpr int ReadingPdfText = 218234;       ///< %1 the PDF file's name
+constexpr int ReadingPdfText = 218234;       ///< %1 the PDF file's name, %2 of %3 pages read
 constexpr int NotWordDocument = 218750;      ///< reason: the bytes are no Word document
 constexpr int ConversionCancelled = 218751;  ///< the user stopped the conversion; nothing imported
 }  // namespace ImportText

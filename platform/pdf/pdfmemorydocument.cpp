@@ -78,15 +78,18 @@ private:
 
 }  // namespace
 
-qint32 ExtractPdfText(const QByteArray& bytes, QStringList& pages, bool insertBlanks)
+qint32 ExtractPdfText(const QByteArray& bytes, QStringList& pages, bool insertBlanks, std::atomic<int>* pagesRead)
 {
     pages.clear();
     qint32 count = 0;
-    if (!ExtractedTextCache::Instance().Find(bytes, pages, count)) {
+    if (ExtractedTextCache::Instance().Find(bytes, pages, count)) {
+        if (pagesRead)
+            pagesRead->store(int(pages.size()));
+    } else {
         PdfMemoryDocument pdf(bytes);
         QList<PdfPageText> texts;
         // The search and the counts need no rectangles.
-        ReadPdfPageTexts(pdf, PdfTextWorkerCount(pdf.PageCount()), texts, false);
+        ReadPdfPageTexts(pdf, PdfTextWorkerCount(pdf.PageCount()), texts, false, pagesRead);
         qint64 total = 0;
         pages.reserve(texts.size());
         for (PdfPageText& page : texts) {

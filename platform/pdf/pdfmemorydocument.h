@@ -11,6 +11,8 @@
 #include <QPdfDocument>
 #include <QStringList>
 
+#include <atomic>
+
 /// @short A PDF document read from bytes in memory; not copyable.
 ///
 /// Keeps its own copy of the bytes for as long as QtPdf reads them.
@@ -38,8 +40,11 @@ private:
 /// blank is inserted before every CR LF pair. Returns the total number of
 /// characters of the document (without inserted blanks); 0 with no pages
 /// for bytes that are not a readable PDF. The texts of documents read
-/// before come from memory (bounded); any thread.
-qint32 ExtractPdfText(const QByteArray& bytes, QStringList& pages, bool insertBlanks);
+/// before come from memory (bounded); any thread. `pagesRead`, when given,
+/// counts the pages read so far while the texts are read (see
+/// ReadPdfPageTexts) and ends at the page count.
+qint32 ExtractPdfText(const QByteArray& bytes, QStringList& pages, bool insertBlanks,
+                      std::atomic<int>* pagesRead = nullptr);
 
 /// True when the page texts of these bytes are kept from an earlier
 /// extraction, so that the next one reads nothing.

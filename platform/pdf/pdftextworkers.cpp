@@ -1,5 +1,7 @@
 #include "platform/pdf/pdftextworkers.h"
 
+#include "platform/pdf/pdflibrarymemory.h"
+
 #include <QElapsedTimer>
 #include <QPdfSelection>
 
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -28,8 +31,17 @@ extern char** environ;
 namespace {
 
 constexpr const char* kWorkerFlag = "--pdf-text-worker";
-/// After the page range: the texts without their rectangles.
+// Options after the page range.
+/// The texts without their rectangles.
 constexpr const char* kTextsOnlyFlag = "--texts-only";
+/// The count of pages read so far is written to descriptor 3 after each page.
+constexpr const char* kProgressFlag = "--progress";
+/// The library's freed memory goes back to the system at once, as where
+/// the worker was started (KeepPdfLibraryMemory).
+constexpr const char* kReturnMemoryFlag = "--return-memory";
+constexpr int kProgressFd = 3;
+/// How often at most the count of pages read is gathered from the workers.
+constexpr qint64 kProgressIntervalNs = 10 * 1000 * 1000;
 constexpr char kMagic[8] = {'K', 'V', 'P', 'D', 'F', 'T', 'X', '1'};
 constexpr char kEnd[8] = {'K', 'V', 'P', 'D', 'F', 'E', 'N', 'D'};
 /// The largest document a worker reads (project content stays far below).
@@ -153,9 +165,21 @@ private:
 {
     int first = 0;
     int end = 0;
-    const bool textsOnly = argc == 5 && std::strcmp(argv[4], kTextsOnlyFlag) == 0;
-    if ((argc != 4 && !textsOnly) || !ParsePage(argv[2], first) || !ParsePage(argv[3], end) || first >= end)
-        Refuse("expected a page range FIRST END with FIRST < END, then at most --texts-only");
+    if (argc < 4 || !ParsePage(argv[2], first) || !ParsePage(argv[3], end) || first >= end)
+        Refuse("expected a page range FIRST END with FIRST < END");
+    bool textsOnly = false;
+    bool progress = false;
+    bool returnMemory = false;
+    for (int i = 4; i < argc; ++i) {
+        bool* option = std::strcmp(argv[i], kTextsOnlyFlag) == 0      ? &textsOnly
+                       : std::strcmp(argv[i], kProgressFlag) == 0     ? &progress
+                       : std::strcmp(argv[i], kReturnMemoryFlag) == 0 ? &returnMemory
+                                                                      : nullptr;
+        if (!option || *option)
+            Refuse("expected after the page range only --texts-only, --progress and --return-memory, each once");
+        *option = true;
+    }
+    KeepPdfLibraryMemory(!returnMemory);
     // Each page's objects take some megabytes that are freed when the page
     // closes; by default the heap is given back to the system then and
     // faulted in anew for the next page, a third of the worker's time. The
@@ -177,6 +201,11 @@ private:
         texts.append(ReadPdfPageText(pdf, page, !textsOnly));
         size += qsizetype(sizeof(qint64) + 2 * sizeof(qint32)) + texts.last().text.size() * qsizetype(sizeof(char16_t)) +
                 texts.last().boxes.size() * qsizetype(4 * sizeof(double));
+        if (progress) {
+            const qint32 done = page + 1 - first;
+            // A count that cannot be written only leaves the wait line behind.
+            static_cast<void>(pwrite(kProgressFd, &done, sizeof done, 0));
+        }
     }
     QByteArray out(size, Qt::Uninitialized);
     AnswerWriter writer(out);
@@ -208,13 +237,13 @@ int AvailableCores()
     return std::max(1, CPU_COUNT(&set));
 }
 
-/// The descriptor moved above the standard ones, so that placing it as
-/// a worker's input or output cannot clash with them.
-int AboveStandardFds(int fd)
+/// The descriptor moved to `lowest` or above, so that placing it as a
+/// worker's input, output or progress cannot clash with those.
+int AboveFds(int fd, int lowest = 3)
 {
-    if (fd < 0 || fd > 2)
+    if (fd < 0 || fd >= lowest)
         return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, lowest);
     close(fd);
     return moved;
 }
@@ -282,13 +311,14 @@ public:
         // Started through /proc/self/exe, the program is this very one even
         // when its file was replaced since.
         const QByteArray path = program.isEmpty() ? QByteArray("/proc/self/exe") : program.toLocal8Bit();
-        const int input = AboveStandardFds(memfd_create("korvan-pdf", MFD_CLOEXEC));
+        const int input = AboveFds(memfd_create("korvan-pdf", MFD_CLOEXEC));
         if (input < 0)
             return;
         if (WriteAll(input, bytes)) {
+            const bool returnMemory = !IsPdfLibraryMemoryKept();
             for (qsizetype i = 0; i < ranges.size(); ++i) {
                 m_workers[i].range = ranges[i];
-                Start(path, input, withBoxes, m_workers[i]);
+                Start(path, input, withBoxes, returnMemory, m_workers[i]);
             }
         }
         close(input);
@@ -303,10 +333,21 @@ public:
     WorkerGroup(const WorkerGroup&) = delete;
     WorkerGroup& operator=(const WorkerGroup&) = delete;
 
+    /// How many of its pages worker i has read so far, as it last said.
+    int PagesRead(qsizetype i) const
+    {
+        const Worker& worker = m_workers[i];
+        qint32 done = 0;
+        if (worker.progress < 0 || pread(worker.progress, &done, sizeof done, 0) != qint64(sizeof done))
+            return 0;
+        return std::clamp(int(done), 0, worker.range.end - worker.range.first);
+    }
+
     /// The texts of worker i's pages, waiting for it for its time: the
-    /// least time plus eight times what its pages took here (`msPerPage`).
-    /// False when it failed in any way; its pages are then the caller's.
-    bool Take(qsizetype i, double msPerPage, QList<PdfPageText>& texts)
+    /// least time plus eight times what its pages took here (`msPerPage`),
+    /// calling `waiting` meanwhile. False when it failed in any way; its
+    /// pages are then the caller's.
+    bool Take(qsizetype i, double msPerPage, QList<PdfPageText>& texts, const std::function<void()>& waiting)
     {
         Worker& worker = m_workers[i];
         if (worker.pid <= 0)
@@ -327,6 +368,7 @@ public:
                 Stop(worker);
                 return false;
             }
+            waiting();
             const timespec pause{0, 1000 * 1000};
             nanosleep(&pause, nullptr);
         }
@@ -343,31 +385,38 @@ private:
         Range range;
         pid_t pid = -1;
         int output = -1;
+        /// Where the worker writes how many pages it has read.
+        int progress = -1;
         QElapsedTimer started;
     };
 
-    static void Start(const QByteArray& path, int input, bool withBoxes, Worker& worker)
+    static void Start(const QByteArray& path, int input, bool withBoxes, bool returnMemory, Worker& worker)
     {
-        worker.output = AboveStandardFds(memfd_create("korvan-pdf-texts", MFD_CLOEXEC));
-        if (worker.output < 0)
+        worker.output = AboveFds(memfd_create("korvan-pdf-texts", MFD_CLOEXEC));
+        // Above the descriptor it is placed on, which it must not be already.
+        worker.progress = AboveFds(memfd_create("korvan-pdf-progress", MFD_CLOEXEC), kProgressFd + 1);
+        if (worker.output < 0 || worker.progress < 0)
             return;
         const QByteArray first = QByteArray::number(worker.range.first);
         const QByteArray end = QByteArray::number(worker.range.end);
-        char* const args[] = {const_cast<char*>(path.constData()),
-                              const_cast<char*>(kWorkerFlag),
-                              const_cast<char*>(first.constData()),
-                              const_cast<char*>(end.constData()),
-                              withBoxes ? nullptr : const_cast<char*>(kTextsOnlyFlag),
-                              nullptr};
+        QList<char*> args{const_cast<char*>(path.constData()), const_cast<char*>(kWorkerFlag),
+                          const_cast<char*>(first.constData()), const_cast<char*>(end.constData()),
+                          const_cast<char*>(kProgressFlag)};
+        if (!withBoxes)
+            args.append(const_cast<char*>(kTextsOnlyFlag));
+        if (returnMemory)
+            args.append(const_cast<char*>(kReturnMemoryFlag));
+        args.append(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawnattr_t attributes;
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
         posix_spawn_file_actions_adddup2(&actions, input, 0);
         posix_spawn_file_actions_adddup2(&actions, worker.output, 1);
+        posix_spawn_file_actions_adddup2(&actions, worker.progress, kProgressFd);
         // Nothing else of this process (pipes of other children among them)
         // stays open in the worker.
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        posix_spawn_file_actions_addclosefrom_np(&actions, kProgressFd + 1);
         sigset_t none;
         sigset_t all;
         sigemptyset(&none);
@@ -376,7 +425,7 @@ private:
         posix_spawnattr_setsigdefault(&attributes, &all);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         pid_t pid = -1;
-        if (posix_spawn(&pid, path.constData(), &actions, &attributes, args, environ) == 0) {
+        if (posix_spawn(&pid, path.constData(), &actions, &attributes, args.data(), environ) == 0) {
             worker.pid = pid;
             worker.started.start();
             ++g_running;
@@ -397,9 +446,11 @@ private:
             --g_running;
         }
         worker.pid = -1;
-        if (worker.output >= 0) {
-            close(worker.output);
-            worker.output = -1;
+        for (int* fd : {&worker.output, &worker.progress}) {
+            if (*fd >= 0) {
+                close(*fd);
+                *fd = -1;
+            }
         }
     }
 
@@ -428,6 +479,7 @@ void ServePdfTextWorkerIfAsked(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], kWorkerFlag) == 0)
         ServeWorker(argc, argv);
+    KeepPdfLibraryMemory();
     g_canServe = true;
 }
 
@@ -438,7 +490,8 @@ int PdfTextWorkerCount(int pageCount)
     return std::max(0, std::min(AvailableCores() - g_running, pageCount / kMinPagesPerProcess) - 1);
 }
 
-int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts, bool withBoxes)
+int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts, bool withBoxes,
+                     std::atomic<int>* pagesRead)
 {
     const int pageCount = pdf.PageCount();
     texts.clear();
@@ -454,24 +507,53 @@ int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& te
     if (!ranges.isEmpty())
         group.emplace(pdf.Bytes(), ranges, withBoxes);
 
+    // Pages read: here, and by the workers whose texts were taken; the
+    // others as they last said. The count never goes back, though the
+    // pages of a worker that failed are read here again.
+    int settled = 0;
+    qsizetype untaken = 0;
+    QElapsedTimer sinceReport;
+    const auto report = [&](bool now) {
+        if (!pagesRead || (!now && sinceReport.isValid() && sinceReport.nsecsElapsed() < kProgressIntervalNs))
+            return;
+        sinceReport.start();
+        int read = settled;
+        for (qsizetype i = untaken; i < ranges.size(); ++i)
+            read += group->PagesRead(i);
+        if (read > pagesRead->load())
+            pagesRead->store(read);
+    };
+    if (pagesRead)
+        pagesRead->store(0);
+
     QElapsedTimer timer;
     timer.start();
-    for (int page = 0; page < own; ++page)
+    for (int page = 0; page < own; ++page) {
         texts[page] = ReadPdfPageText(pdf, page, withBoxes);
+        ++settled;
+        report(false);
+    }
     const double msPerPage = own > 0 ? double(timer.nsecsElapsed()) / 1e6 / own : 50.0;
 
     int fromWorkers = 0;
     for (qsizetype i = 0; i < ranges.size(); ++i) {
         const WorkerGroup::Range range = ranges[i];
         QList<PdfPageText> read;
-        if (group->Take(i, msPerPage, read)) {
+        if (group->Take(i, msPerPage, read, [&] { report(false); })) {
             std::move(read.begin(), read.end(), texts.begin() + range.first);
             fromWorkers += range.end - range.first;
+            settled += range.end - range.first;
+            untaken = i + 1;
         } else {
-            for (int page = range.first; page < range.end; ++page)
+            untaken = i + 1;
+            for (int page = range.first; page < range.end; ++page) {
                 texts[page] = ReadPdfPageText(pdf, page, withBoxes);
+                ++settled;
+                report(false);
+            }
         }
     }
+    report(true);
     return fromWorkers;
 }
 

@@ -15,6 +15,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <atomic>
+
 /// One page's text as QtPdf reads it, the engine's count of its characters
 /// and the rectangles QtPdf gives with it (points, y downwards).
 struct PdfPageText {
@@ -32,7 +34,8 @@ PdfPageText ReadPdfPageText(PdfMemoryDocument& pdf, int page, bool withBoxes = t
 /// Call first in main(). Started as a worker, this reads the document from
 /// standard input, writes the page texts to standard output and ends the
 /// process (exit code 0; 2 for input it refuses). Otherwise it notes that
-/// this program can serve as its own worker and returns.
+/// this program can serve as its own worker, keeps the memory the PDF
+/// library frees (KeepPdfLibraryMemory) and returns.
 void ServePdfTextWorkerIfAsked(int argc, char** argv);
 
 /// How many workers to start beside the calling thread for a document of
@@ -43,7 +46,11 @@ int PdfTextWorkerCount(int pageCount);
 /// The texts of all pages, one per page in order, read by `workers` helper
 /// processes and this thread (0 workers: this thread only), with their
 /// rectangles only when asked for. Returns how many pages came from workers.
-int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts, bool withBoxes = true);
+/// While it reads, `pagesRead` (when given) counts the pages read so far,
+/// workers' included, for a wait window on another thread; it ends at the
+/// page count.
+int ReadPdfPageTexts(PdfMemoryDocument& pdf, int workers, QList<PdfPageText>& texts, bool withBoxes = true,
+                     std::atomic<int>* pagesRead = nullptr);
 
 /// For tests: the program started as the worker (empty: this program) and
 /// the least time a worker is given before it is stopped, in milliseconds.

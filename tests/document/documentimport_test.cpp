@@ -239,7 +239,18 @@ TEST_F(DocumentImportTest, APdfsTextIsReadAtImportSoTheFirstSearchReadsNothing)
     ASSERT_EQ(ids.size(), 1);
     ASSERT_NE(ids[0], 0);
     EXPECT_TRUE(HasExtractedPdfText(BlobOf(db(), ObjectKind::Documents, ids[0], DocumentField::Text)));
-    EXPECT_EQ(waits.texts, QStringList{LoadString(ImportText::ReadingPdfText).arg(QStringLiteral("ahead.pdf"))});
+    // The line counts the pages read, from none to all, never back.
+    const auto line = [](int read) {
+        return LoadString(ImportText::ReadingPdfText).arg(QStringLiteral("ahead.pdf")).arg(read).arg(2);
+    };
+    ASSERT_FALSE(waits.texts.isEmpty());
+    EXPECT_EQ(waits.texts.first(), line(0));
+    EXPECT_EQ(waits.texts.last(), line(2));
+    for (qsizetype i = 1; i < waits.texts.size(); ++i) {
+        const QString shown = waits.texts[i];
+        EXPECT_TRUE(shown == line(1) || shown == line(2)) << shown.toStdString();
+        EXPECT_NE(shown, waits.texts[i - 1]);
+    }
     EXPECT_EQ(waits.opened, waits.closed);
 }
 

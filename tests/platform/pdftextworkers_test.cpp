@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <sched.h>
 
 namespace {
@@ -296,6 +299,10 @@ TEST(PdfTextWorkers, WorkerRefusesBadInput)
         {"texts only twice",
          {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("--texts-only"), QStringLiteral("--texts-only")},
          pdf},
+        {"progress twice",
+         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("--progress"), QStringLiteral("--progress")},
+         pdf},
+        {"unknown option", {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("--fast")}, pdf},
         {"no input", {QStringLiteral("0"), QStringLiteral("1")}, QByteArray()},
         {"not a PDF", {QStringLiteral("0"), QStringLiteral("1")}, QByteArray("%PDF-1.4 nothing else")},
         {"cut PDF", {QStringLiteral("0"), QStringLiteral("1")}, pdf.left(pdf.size() / 3)},
@@ -314,14 +321,74 @@ TEST(PdfTextWorkers, WorkerRefusesBadInput)
         EXPECT_TRUE(worker.readAllStandardOutput().isEmpty());
         EXPECT_FALSE(worker.readAllStandardError().isEmpty());
     }
-    // The same call with good input answers.
-    QProcess worker;
-    worker.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--pdf-text-worker"), QStringLiteral("0"), QStringLiteral("6")});
-    ASSERT_TRUE(worker.waitForStarted());
-    worker.write(pdf);
-    worker.closeWriteChannel();
-    ASSERT_TRUE(worker.waitForFinished(testutil::kEventWaitMs));
-    EXPECT_EQ(worker.exitCode(), 0);
-    EXPECT_TRUE(worker.readAllStandardOutput().startsWith("KVPDFTX1"));
+    // The same call with good input answers, with every option too (a count
+    // of pages that has nowhere to go is left out).
+    for (const QStringList& options :
+         {QStringList(), QStringList{QStringLiteral("--return-memory"), QStringLiteral("--progress"),
+                                     QStringLiteral("--texts-only")}}) {
+        QProcess worker;
+        worker.start(QCoreApplication::applicationFilePath(),
+                     QStringList{QStringLiteral("--pdf-text-worker"), QStringLiteral("0"), QStringLiteral("6")} +
+                         options);
+        ASSERT_TRUE(worker.waitForStarted());
+        worker.write(pdf);
+        worker.closeWriteChannel();
+        ASSERT_TRUE(worker.waitForFinished(testutil::kEventWaitMs));
+        EXPECT_EQ(worker.exitCode(), 0) << options.join(u' ').toStdString();
+        EXPECT_TRUE(worker.readAllStandardOutput().startsWith("KVPDFTX1"));
+    }
+}
+
+TEST(PdfTextWorkers, PagesReadAreCountedUpToAllPages)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A worker that fails after some time: its pages are read here again.
+    const QString crash = folder.filePath(QStringLiteral("crash"));
+    QFile file(crash);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nsleep 0.2\nkill -SEGV $$\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray bytes = MixedPdf(48);
+    PdfMemoryDocument pdf(bytes);
+    const struct {
+        const char* name;
+        QString program;
+        int workers;
+    } cases[] = {{"this thread alone", QString(), 0}, {"with workers", QString(), 3}, {"failing workers", crash, 3}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const WorkerProgram program(test.program, test.program.isEmpty() ? kPatientMs : 2000);
+        std::atomic<int> read{-1};
+        std::atomic<bool> done{false};
+        // What a wait window on another thread sees while the pages are read.
+        QList<int> seen;
+        std::thread watcher([&] {
+            while (!done) {
+                if (const int now = read; seen.isEmpty() || now != seen.last())
+                    seen.append(now);
+                std::this_thread::yield();
+            }
+        });
+        QList<PdfPageText> texts;
+        ReadPdfPageTexts(pdf, test.workers, texts, false, &read);
+        done = true;
+        watcher.join();
+        EXPECT_EQ(read, 48);
+        EXPECT_EQ(texts.size(), 48);
+        for (qsizetype i = 1; i < seen.size(); ++i) {
+            EXPECT_LE(seen[i], 48);
+            ASSERT_GE(seen[i], seen[i - 1]) << "the count went back at " << i;
+        }
+    }
+    // Texts kept from before are all read at once.
+    QStringList pages;
+    ForgetExtractedPdfTexts();
+    std::atomic<int> read{-1};
+    ExtractPdfText(bytes, pages, false, &read);
+    EXPECT_EQ(read, 48);
+    read = -1;
+    ExtractPdfText(bytes, pages, false, &read);
+    EXPECT_EQ(read, 48);
 }
