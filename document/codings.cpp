@@ -33,6 +33,8 @@ namespace {
 constexpr qint32 kMaxWeight = 100;
 constexpr int kCodingsMadeJoinedText = 218650;  // "%1 codings made, %2 joined with existing ones"
 constexpr int kCodingsMovedText = 218651;       // "%1 coded segments moved: %2 as new codings, %3 joined ..."
+constexpr int kCodingsMergedText = 218652;      // "%1 codings made, %2 joined ..., %3 existing ones merged ..."
+constexpr int kCodingsMovedMergedText = 218653;  // "%1 coded segments moved: ..., %4 existing ones merged ..."
 constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
 
 using Extent = CodingExtent;
@@ -100,8 +102,18 @@ bool CodingExtentsConflict(const CodingExtent& added, const CodingExtent& stored
 
 QString CodingTallyText(const CodingTally& tally, bool moved)
 {
+    // Codings the code had that went say so: without them the numbers
+    // would not add up to what the code gained.
+    if (moved && tally.merged > 0)
+        return LoadString(kCodingsMovedMergedText)
+            .arg(tally.made + tally.joined)
+            .arg(tally.made)
+            .arg(tally.joined)
+            .arg(tally.merged);
     if (moved)
         return LoadString(kCodingsMovedText).arg(tally.made + tally.joined).arg(tally.made).arg(tally.joined);
+    if (tally.merged > 0)
+        return LoadString(kCodingsMergedText).arg(tally.made).arg(tally.joined).arg(tally.merged);
     if (tally.joined == 0)
         return LoadString(SharedText::CodingsMade).arg(tally.made);
     return LoadString(kCodingsMadeJoinedText).arg(tally.made).arg(tally.joined);
@@ -752,14 +764,26 @@ qint32 Codings::CodingKeyMark() const
     return table ? qMax(table->GetLastKey(), table->GetKeyHighWater()) : 0;
 }
 
-CodingTally Codings::TallyOf(qint32 code, qint32 mark, qint32 handed) const
+std::pair<qint32, qint32> Codings::CodingsOfCode(qint32 code, qint32 mark) const
+{
+    qint32 all = 0;
+    qint32 above = 0;
+    if (const TopicTable* table = m_db.GetTable(ObjectKind::Codings))
+        table->ForEachRowOfParent(ObjectKind::Codes, code, [&](qint32 key, const char*) {
+            ++all;
+            above += key > mark ? 1 : 0;
+        });
+    return {all, above};
+}
+
+CodingTally Codings::TallyOf(qint32 code, qint32 mark, qint32 handed, qint32 held) const
 {
     // Counted from the rows: a coding made early in a batch that a later
     // one was joined into is made once; one the overlap rule removed is not.
-    qint32 made = 0;
-    if (const TopicTable* table = m_db.GetTable(ObjectKind::Codings))
-        table->ForEachRowOfParent(ObjectKind::Codes, code, [&](qint32 key, const char*) { made += key > mark ? 1 : 0; });
-    return {made, qMax(0, handed - made)};
+    // A segment that meets two codings the code had keeps one and deletes
+    // the other: that one is merged away, not made nor joined.
+    const auto [all, made] = CodingsOfCode(code, mark);
+    return {made, qMax(0, handed - made), qMax(0, held - (all - made))};
 }
 
 CodingTally Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
@@ -771,6 +795,7 @@ CodingTally Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint
     qint32 written = 0;
     qint32 taken = 0;
     const qint32 mark = CodingKeyMark();
+    const qint32 held = CodingsOfCode(code, mark).first;
     bool inRetrieval = false;
     bool failed = false;
     {
@@ -805,7 +830,7 @@ CodingTally Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint
     }
     if (belongs)
         *belongs = inRetrieval;
-    return TallyOf(code, mark, taken);
+    return TallyOf(code, mark, taken, held);
 }
 
 QList<CodingRecord> Codings::SegmentsOfCodings(const QList<qint32>& codings)
@@ -903,6 +928,7 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
     bool rerun = false;
     bool done = true;
     const qint32 mark = CodingKeyMark();
+    const qint32 held = CodingsOfCode(target, mark).first;
     qint32 taken = 0;
     {
         // All codings go, or none: the panes hear of the new codings and
@@ -945,7 +971,7 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
     }
     m_pendingCode = 0;
     if (tally)
-        *tally = TallyOf(target, mark, taken);
+        *tally = TallyOf(target, mark, taken, held);
     m_document.NotifyChanged(ObjectKind::Codes, pending);
     m_document.NotifyChanged(ObjectKind::Codes, target);
     m_document.NotifyCodeSubtree(pending);

@@ -22,18 +22,22 @@ class RowBuffer;
 class TopicDatabase;
 
 /// What a batch of segments or codings handed to one code came to, counted
-/// from the code's rows once the batch is stored: made, the codings the
+/// from the code's rows before and after the batch: made, the codings the
 /// code holds now that it did not hold before; joined, the others handed
 /// over, which went into a coding of the code (the overlap rule joined
-/// them) or that a coding of the code held already. Segments that were not
-/// taken at all (an absent document) count in neither.
+/// them) or that a coding of the code held already; merged, the codings
+/// the code held before that are gone, fused into another one by a
+/// segment that met both. The code gains made - merged codings. Segments
+/// that were not taken at all (an absent document) count in none.
 struct CodingTally {
     qint32 made = 0;
     qint32 joined = 0;
+    qint32 merged = 0;
 };
 
 /// The message that tells the user what a batch came to: "N codings made",
-/// with how many were joined when any were; moved: how many moved first.
+/// with how many were joined when any were, and how many the code had were
+/// merged into others when any were; moved: how many moved first.
 QString CodingTallyText(const CodingTally& tally, bool moved = false);
 
 /// @short The codings the user makes in the open project: adding one with
@@ -187,9 +191,12 @@ private:
     static bool Taken(Added added, const CodingRecord& record);
     /// The greatest key a coding has had: new codings get greater ones.
     qint32 CodingKeyMark() const;
-    /// Of handed codings taken by the code: those it holds with keys above
-    /// mark are made, the rest joined.
-    CodingTally TallyOf(qint32 code, qint32 mark, qint32 handed) const;
+    /// The codings of the code: all, and those with keys above mark.
+    std::pair<qint32, qint32> CodingsOfCode(qint32 code, qint32 mark) const;
+    /// Of handed codings taken by the code, which held `held` codings
+    /// before: those it holds with keys above mark are made, the rest
+    /// joined; the held ones it no longer holds were merged away.
+    CodingTally TallyOf(qint32 code, qint32 mark, qint32 handed, qint32 held) const;
     /// Reversed ranges turned round, the weight kept within 0 to 100.
     static void Normalise(CodingRecord& record);
     /// FindOverlappingCoding, skipping the listed codings.

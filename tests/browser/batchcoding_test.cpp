@@ -19,9 +19,12 @@
 #include "ui/dragstripwnd.h"
 #include "app/panecontroller.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolBar>
+
+#include <tuple>
 
 namespace {
 
@@ -254,8 +257,10 @@ enum class Batch { RetrievedWithQuickCode, RetrievedWithNewCode, SelectedInList,
 struct BatchCase {
     const char* name;
     Batch batch;
+    bool bridge;    // a segment handed over meets two codings Bees has
     qint32 made;    // new codings of the target
     qint32 joined;  // handed over, but joined with (or held by) codings it had
+    qint32 merged;  // codings the target had that a segment fused into another
 };
 
 class BatchCounts : public BatchCoding, public ::testing::WithParamInterface<BatchCase> {
@@ -272,6 +277,34 @@ protected:
         QList<qint32> codings;
         db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, codings);
         return qint32(codings.size());
+    }
+    /// The numbers of a tally message as made, joined and merged, the ones
+    /// it leaves out 0; moved: the first, the codings moved, goes to moved.
+    static CodingTally NumbersTold(const QString& text, bool moved, qint32* movedCount)
+    {
+        QList<qint32> numbers;
+        static const QRegularExpression number(QStringLiteral("\\d+"));
+        for (auto it = number.globalMatch(text); it.hasNext();)
+            numbers.append(it.next().captured().toInt());
+        if (moved && !numbers.isEmpty())
+            *movedCount = numbers.takeFirst();
+        return {numbers.value(0, -1), numbers.value(1, 0), numbers.value(2, 0)};
+    }
+    /// Codes a stretch from the first word to the end of the last with the
+    /// code as the browser hands it over; the retrieval shows it.
+    void CodeStretch(qint32 code, const QString& first, const QString& last)
+    {
+        CodingRecord record;
+        record.TextID = anna;
+        record.WordID = code;
+        record.StartChar = At(first);
+        record.FinishChar = At(last) + int(last.size());
+        record.IsText = 1;
+        qint32 action = 0;
+        bool written = false;
+        if (document.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false))
+            document.RunRetrieval(document.GetRetrievalSettings(), RetrievalRun::Announce);
+        ASSERT_TRUE(written) << first.toStdString();
     }
     void RightClickCode(qint32 code, int command)
     {
@@ -303,11 +336,20 @@ TEST_P(BatchCounts, TheMessageCountsWhatTheFileHolds)
     bool written = false;
     document.GetCodings().AddCoding(overlapping, action, OverlapMode::Replace, &written, false);
     ASSERT_TRUE(written);
-    ASSERT_EQ(Retrieved().size(), 3);
+    if (batch.bridge) {
+        // "Grandmother kept bees" of Honey meets Bees' "Grandmother" and
+        // "bees": one of them takes the segment, the other goes.
+        CodeWord(bees, QStringLiteral("Grandmother"));
+        CodeWord(bees, QStringLiteral("bees"));
+        CodeStretch(honey, QStringLiteral("Grandmother"), QStringLiteral("bees"));
+    }
+    ASSERT_EQ(Retrieved().size(), batch.bridge ? 4 : 3);
 
     qint32 target = bees;
     qint32 handed = 0;
     bool moved = false;
+    const qint32 beesBefore = CodingsInMemory(bees);
+    const qint32 honeyBefore = CodingsInMemory(honey);
     messages.texts.clear();
     switch (batch.batch) {
     case Batch::RetrievedWithQuickCode:
@@ -320,7 +362,7 @@ TEST_P(BatchCounts, TheMessageCountsWhatTheFileHolds)
         // and are joined within the batch.
         ClickNode(*frame->CodeTree(), ObjectKind::Codes, bees, Qt::ControlModifier);
         handed = qint32(Retrieved().size());
-        ASSERT_EQ(handed, 5);
+        ASSERT_EQ(handed, beesBefore + honeyBefore);
         frametest::WhenModalShows([](QWidget* modal) {
             auto* dialog = qobject_cast<CNewCodeDlg*>(modal);
             ASSERT_TRUE(dialog);
@@ -337,7 +379,7 @@ TEST_P(BatchCounts, TheMessageCountsWhatTheFileHolds)
         ClickRow(list, CodingOf(honey, QStringLiteral("honey")));
         QTest::keyClick(list->List1(), Qt::Key_A, Qt::ControlModifier);
         handed = qint32(list->List1()->selectionModel()->selectedRows().size());
-        ASSERT_EQ(handed, 5);
+        ASSERT_EQ(handed, beesBefore + honeyBefore);
         AnswerCodingOptions(QStringLiteral("Bees"), QStringLiteral("50"));
         ClickCodeSelection(list);
         list->close();
@@ -353,7 +395,8 @@ TEST_P(BatchCounts, TheMessageCountsWhatTheFileHolds)
         RightClickCode(bees, ID_OBJ_WORD_CODESINSERT);
         break;
     }
-    const qint32 before = target == bees ? 2 : 0;
+    // A new code had none before.
+    const qint32 before = target == bees ? beesBefore : 0;
     const qint32 honeyLeft = CodingsInMemory(honey);
     // A move asks first.
     ASSERT_EQ(messages.texts.size(), moved ? 2 : 1) << messages.texts.join(u'\n').toStdString();
@@ -361,19 +404,32 @@ TEST_P(BatchCounts, TheMessageCountsWhatTheFileHolds)
 
     frame->close();
     ASSERT_EQ(document.GetEngine(), nullptr);
-    const qint32 made = CodingsInFile(target) - before;
-    EXPECT_EQ(told, CodingTallyText({made, handed - made}, moved));
-    EXPECT_EQ(made, batch.made);
-    EXPECT_EQ(handed - made, batch.joined);
+    // The numbers as the user reads them add up to what the file gained,
+    // and count every segment handed over.
+    qint32 movedCount = -1;
+    const CodingTally read = NumbersTold(told, moved, &movedCount);
+    EXPECT_EQ(read.made - read.merged, CodingsInFile(target) - before) << told.toStdString();
+    EXPECT_EQ(read.made + read.joined, handed) << told.toStdString();
+    EXPECT_EQ(movedCount, moved ? handed : -1);
+    EXPECT_EQ(std::make_tuple(read.made, read.joined, read.merged),
+              std::make_tuple(batch.made, batch.joined, batch.merged))
+        << told.toStdString();
+    EXPECT_EQ(told, CodingTallyText({batch.made, batch.joined, batch.merged}, moved));
     EXPECT_EQ(CodingsInFile(honey), honeyLeft);
-    EXPECT_EQ(honeyLeft, moved ? 0 : 3);
+    EXPECT_EQ(honeyLeft, moved ? 0 : honeyBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryBatchCommand, BatchCounts,
-    ::testing::Values(BatchCase{"RetrievedSegmentsWithTheQuickCode", Batch::RetrievedWithQuickCode, 1, 2},
-                      BatchCase{"RetrievedSegmentsWithANewCode", Batch::RetrievedWithNewCode, 3, 2},
-                      BatchCase{"CodingsSelectedInTheList", Batch::SelectedInList, 1, 4},
-                      BatchCase{"CopiedCodingsInserted", Batch::CopiedCodings, 1, 2},
-                      BatchCase{"MovedCodingsInserted", Batch::MovedCodings, 1, 2}),
+    ::testing::Values(BatchCase{"RetrievedSegmentsWithTheQuickCode", Batch::RetrievedWithQuickCode, false, 1, 2, 0},
+                      BatchCase{"RetrievedSegmentsWithANewCode", Batch::RetrievedWithNewCode, false, 3, 2, 0},
+                      BatchCase{"CodingsSelectedInTheList", Batch::SelectedInList, false, 1, 4, 0},
+                      BatchCase{"CopiedCodingsInserted", Batch::CopiedCodings, false, 1, 2, 0},
+                      BatchCase{"MovedCodingsInserted", Batch::MovedCodings, false, 1, 2, 0},
+                      // A segment bridging two codings the target had: one
+                      // of them goes (a new code has none to lose).
+                      BatchCase{"RetrievedSegmentsBridgingTwo", Batch::RetrievedWithQuickCode, true, 1, 3, 1},
+                      BatchCase{"CodingsSelectedInTheListBridgingTwo", Batch::SelectedInList, true, 1, 7, 1},
+                      BatchCase{"CopiedCodingsBridgingTwo", Batch::CopiedCodings, true, 1, 3, 1},
+                      BatchCase{"MovedCodingsBridgingTwo", Batch::MovedCodings, true, 1, 3, 1}),
     [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });

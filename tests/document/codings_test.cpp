@@ -11,6 +11,8 @@
 #include "foundation/optionsrecord.h"
 #include "store/topicdatabase.h"
 
+#include <tuple>
+
 using namespace doctest;
 
 namespace {
@@ -807,4 +809,105 @@ TEST_F(CodingsPartTest, ThePendingCodeWaitsUntilAPasteTakesItOrItsCodeGoes)
     Reopen();
     EXPECT_EQ(doc.GetCodings().PendingCode(), 0);
     EXPECT_FALSE(doc.GetCodings().IsPendingCopy());
+}
+
+// ---- What a batch tells adds up to what the code gains ---------------------------------
+
+namespace {
+
+enum class Handing { Segments, PastedCopies, PastedMoves };
+
+struct TallyCase {
+    const char* name;
+    Handing handing;
+    bool bridge;  // a segment meets two codings Fear had
+    qint32 made, joined, merged;
+    const char* told;
+};
+
+}  // namespace
+
+TEST_F(CodingsOpsTest, TheTallyOfEveryBatchAddsUpToTheCodingsTheCodeGains)
+{
+    const TallyCase cases[] = {
+        {"segments, nothing merged", Handing::Segments, false, 2, 2, 0, "2 codings made, 2 joined with existing ones"},
+        {"segments bridging two", Handing::Segments, true, 2, 2, 1,
+         "2 codings made, 2 joined with existing ones, 1 existing ones merged into others"},
+        {"copies, nothing merged", Handing::PastedCopies, false, 2, 2, 0,
+         "2 codings made, 2 joined with existing ones"},
+        {"copies bridging two", Handing::PastedCopies, true, 2, 2, 1,
+         "2 codings made, 2 joined with existing ones, 1 existing ones merged into others"},
+        {"moves, nothing merged", Handing::PastedMoves, false, 2, 2, 0,
+         "4 coded segments moved: 2 as new codings, 2 joined with existing ones"},
+        {"moves bridging two", Handing::PastedMoves, true, 2, 2, 1,
+         "4 coded segments moved: 2 as new codings, 2 joined with existing ones, 1 existing ones merged into "
+         "others"},
+    };
+    const auto codingsOf = [this](qint32 code) {
+        QList<qint32> codings;
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, codings);
+        return qint32(codings.size());
+    };
+    for (const TallyCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        QList<qint32> all;
+        db().GetAllKeys(ObjectKind::Codings, all);
+        ASSERT_TRUE(doc.DeleteCodings(all));
+        // Fear has "Alpha", "gamma" and "Second". Handed over: "Alpha beta
+        // gamma" (or only "pha"), "Second" again, and two segments Fear
+        // does not touch.
+        ASSERT_TRUE(Code(fear, 0, 5) && Code(fear, 11, 16) && Code(fear, 18, 24));
+        const QList<CodingRecord> segments = {Segment(joy, test.bridge ? 0 : 2, test.bridge ? 16 : 4),
+                                              Segment(joy, 18, 24), Segment(joy, 41, 46),
+                                              Segment(joy, 0, 5, other)};
+        const qint32 before = codingsOf(fear);
+        CodingTally tally;
+        if (test.handing == Handing::Segments) {
+            tally = doc.GetCodings().CodeSegments(segments, fear, 50);
+        } else {
+            for (const CodingRecord& segment : segments)
+                ASSERT_TRUE(Code(joy, segment.StartChar, segment.FinishChar, segment.TextID));
+            doc.GetCodings().SetPendingCodings(joy, test.handing == Handing::PastedCopies);
+            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
+        }
+        const qint32 after = codingsOf(fear);
+        EXPECT_EQ(tally.made - tally.merged, after - before);
+        EXPECT_EQ(tally.made + tally.joined, qint32(segments.size()));
+        EXPECT_EQ(std::make_tuple(tally.made, tally.joined, tally.merged),
+                  std::make_tuple(test.made, test.joined, test.merged));
+        EXPECT_EQ(CodingTallyText(tally, test.handing == Handing::PastedMoves), QString::fromUtf8(test.told));
+        EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), after);
+        // Copies leave Joy its codings, moves take them all.
+        EXPECT_EQ(codingsOf(joy), test.handing == Handing::PastedCopies ? qint32(segments.size()) : 0);
+    }
+}
+
+TEST_F(CodingsOpsTest, TheTallyTextsInEnglishAndGerman)
+{
+    struct Case {
+        CodingTally tally;
+        bool moved;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {{3, 0, 0}, false, "3 codings made", "3 Codierungen erstellt"},
+        {{3, 2, 0}, false, "3 codings made, 2 joined with existing ones",
+         "3 Codierungen erstellt, 2 mit vorhandenen vereinigt"},
+        {{3, 2, 1}, false, "3 codings made, 2 joined with existing ones, 1 existing ones merged into others",
+         "3 Codierungen erstellt, 2 mit vorhandenen vereinigt, 1 vorhandene in anderen aufgegangen"},
+        {{3, 2, 0}, true, "5 coded segments moved: 3 as new codings, 2 joined with existing ones",
+         "5 codierte Segmente verschoben: 3 als neue Codierungen, 2 mit vorhandenen vereinigt"},
+        {{3, 2, 4}, true,
+         "5 coded segments moved: 3 as new codings, 2 joined with existing ones, 4 existing ones merged into others",
+         "5 codierte Segmente verschoben: 3 als neue Codierungen, 2 mit vorhandenen vereinigt, 4 vorhandene in "
+         "anderen aufgegangen"},
+    };
+    for (const int language : {1, 0}) {
+        ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), language));
+        for (const Case& test : cases)
+            EXPECT_EQ(CodingTallyText(test.tally, test.moved),
+                      QString::fromUtf8(language == 1 ? test.english : test.german));
+    }
+    ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
 }
