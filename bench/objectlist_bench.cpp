@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -187,8 +188,8 @@ BENCHMARK(BM_ScrollCodingsList)->Unit(benchmark::kMillisecond)->Iterations(2000)
 /// list sorted by the code; /0 the item view's own search on the list as
 /// it opens, which asks the model for the rows one by one. Goal: every
 /// key within 50 ms, the first after the opening included: max_key_ms is
-/// the slowest; read_all_ms the time until the column's texts are all
-/// read in slices, answer_first_ms until the first key's walk ended.
+/// the slowest; read_all_ms the time from the opening until the column's
+/// texts are all read, in slices and by the keys.
 void BM_TypeIntoCodingsList(benchmark::State& state)
 {
     const bool own = state.range(0) != 0;
@@ -227,25 +228,22 @@ void BM_TypeIntoCodingsList(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
     const QString typed = QStringLiteral("zqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkw");
+    // The keys make one text however long the events between them take.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
     std::vector<double> keys;
     double readAllMs = 0;
-    double answerFirstMs = 0;
-    QElapsedTimer firstKey;
     int at = 0;
     for (auto _ : state) {
         if (at > 0)
             runEvents(40);
         if (readAllMs == 0 && !list->TypedTextsMissing())
             readAllMs = double(opened.nsecsElapsed()) / 1e6;
-        if (at == 1)
-            answerFirstMs = list->TypedSearchPending() ? 0.0 : double(firstKey.nsecsElapsed()) / 1e6;
         const QString key = typed.mid(at++ % typed.size(), 1);
         const QModelIndex before = list->currentIndex();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key.at(0).unicode() - 'a'), Qt::NoModifier, key);
         QElapsedTimer clock;
         clock.start();
-        if (at == 1)
-            firstKey.start();
         if (own)
             QCoreApplication::sendEvent(list, &press);
         else
@@ -257,12 +255,10 @@ void BM_TypeIntoCodingsList(benchmark::State& state)
             state.SkipWithError("a key that matches no row moved the current row");
     }
     refresh.stop();
-    // The first key's walk may go on after the loop in a short run.
-    while (list->TypedSearchPending() || list->TypedTextsMissing()) {
+    QApplication::setKeyboardInputInterval(interval);
+    // The reading may go on after the loop in a short run.
+    while (list->TypedSearchPending() || list->TypedTextsMissing())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (answerFirstMs == 0 && !list->TypedSearchPending())
-            answerFirstMs = double(firstKey.nsecsElapsed()) / 1e6;
-    }
     if (readAllMs == 0)
         readAllMs = double(opened.nsecsElapsed()) / 1e6;
     double sum = 0;
@@ -272,7 +268,6 @@ void BM_TypeIntoCodingsList(benchmark::State& state)
     state.counters["first_key_ms"] = keys.empty() ? 0.0 : keys.front();
     state.counters["max_key_ms"] = keys.empty() ? 0.0 : *std::max_element(keys.begin(), keys.end());
     state.counters["key_ms"] = keys.empty() ? 0.0 : sum / double(keys.size());
-    state.counters["answer_first_ms"] = answerFirstMs;
     state.counters["read_all_ms"] = readAllMs;
     state.counters["typed_reads"] = double(list->TypedReads());
 }

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -363,6 +364,9 @@ void BM_TypeIntoTrees(benchmark::State& state)
         tree->setFocus();
     }
     QCoreApplication::processEvents();
+    // The keys make one text however long the changes between them take.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
     const QString typed = QStringLiteral("zqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkw");
     // Code tree large, document tree large, code tree small, document tree small.
     std::vector<double> keys[4];
@@ -396,8 +400,9 @@ void BM_TypeIntoTrees(benchmark::State& state)
                 state.SkipWithError("a key that matches no node moved the selection");
         }
     }
-    // The first key reads the names (once, until the tree changes): told
-    // apart from the keys after it.
+    QApplication::setKeyboardInputInterval(interval);
+    // The first key, the one after the fill, is told apart from the keys
+    // after it as well as counted among them in the slowest.
     const auto mean = [](const std::vector<double>& times) {
         double sum = 0;
         for (size_t i = 1; i < times.size(); ++i)

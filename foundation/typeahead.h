@@ -27,7 +27,9 @@ private:
 /// Whether a case-folded text starts with a case-folded typed text.
 inline bool TypedTextMatches(const QString& foldedText, const QString& foldedTyped)
 {
-    return foldedText.startsWith(foldedTyped);
+    // The first unit decides for most rows: compared before the rest.
+    return foldedTyped.isEmpty()
+        || (!foldedText.isEmpty() && foldedText.front() == foldedTyped.front() && foldedText.startsWith(foldedTyped));
 }
 
 /// @short The texts of the rows a view shows, case-folded, in the order

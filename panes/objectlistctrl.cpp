@@ -1414,15 +1414,13 @@ void ObjectListCtrl::sortRows()
     });
     m_model->Reorder(order);
     m_search.pending = false;
-    // The texts read for the sort are those keys look for in this column.
-    if (typedColumn() == m_sortColumn) {
-        if (m_model->TypedColumn() != m_sortColumn)
-            m_model->SetTypedColumn(m_sortColumn);
-        for (int row = 0; row < n; ++row)
-            if (!m_model->TypedRead(row))
-                m_model->SetTypedText(row, shown[size_t(order[size_t(row)])].toCaseFolded());
-    }
-    followTypedColumn();
+    // The texts read for the sort are those keys look for in this column,
+    // the one the user clicked: kept for them.
+    if (m_model->TypedColumn() != m_sortColumn)
+        m_model->SetTypedColumn(m_sortColumn);
+    for (int row = 0; row < n; ++row)
+        if (!m_model->TypedRead(row))
+            m_model->SetTypedText(row, shown[size_t(order[size_t(row)])].toCaseFolded());
     RestartMeasuring();
 }
 

@@ -456,7 +456,7 @@ namespace {
 
 /// What a key may spend reading texts before it goes on in slices: the key
 /// answers within a frame or two whatever the list holds.
-constexpr qint64 kKeyReadMs = 25;
+constexpr qint64 kKeyReadMs = 15;
 /// One slice of reading while the list is idle.
 constexpr qint64 kSliceMs = 8;
 /// Rows read between looks at the clock.

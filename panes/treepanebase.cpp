@@ -1077,13 +1077,18 @@ TreeNode* CTreePaneBase::FindTypedNode(const QString& text, const TreeNode* curr
     // itself) is where the round ends when none follows it.
     TreeNode* first = nullptr;
     bool passed = anchor == nullptr;
-    std::vector<TreeNode*> pending;
-    const TreeNode* top = m_model.Top();
-    for (auto it = top->children.rbegin(); it != top->children.rend(); ++it)
-        pending.push_back(it->get());
-    while (!pending.empty()) {
-        TreeNode* node = pending.back();
-        pending.pop_back();
+    struct Level {
+        const std::vector<std::unique_ptr<TreeNode>>* children;
+        size_t next;
+    };
+    std::vector<Level> levels{{&m_model.Top()->children, 0}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.children->size()) {
+            levels.pop_back();
+            continue;
+        }
+        TreeNode* node = (*level.children)[level.next++].get();
         const bool matches = TypedTextMatches(node->typed, folded);
         if (node == anchor) {
             passed = true;
@@ -1098,8 +1103,7 @@ TreeNode* CTreePaneBase::FindTypedNode(const QString& text, const TreeNode* curr
                 first = node;
         }
         if (!node->children.empty() && expanded(node))
-            for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-                pending.push_back(it->get());
+            levels.push_back({&node->children, 0});
     }
     return first;
 }
