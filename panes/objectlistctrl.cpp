@@ -164,6 +164,7 @@ void ObjectListModel::ResetRows(const QList<qint32>& keys)
     rebuildIndex();
     m_typed.assign(size_t(m_keys.size()), {});
     m_typedMissing = int(m_keys.size());
+    dropSpareTyped();
     endResetModel();
 }
 
@@ -177,6 +178,7 @@ void ObjectListModel::InsertAtTop(const QList<qint32>& keys)
     rebuildIndex();
     m_typed.insert(m_typed.begin(), size_t(keys.size()), Typed{});
     m_typedMissing += int(keys.size());
+    dropSpareTyped();
     endInsertRows();
 }
 
@@ -193,6 +195,7 @@ int ObjectListModel::RemoveKeys(const QList<qint32>& keys, bool& reset)
     if (rows.empty())
         return 0;
     ++m_generation;
+    dropSpareTyped();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // Runs of neighbouring rows, last first so the rows above keep their place.
@@ -264,6 +267,7 @@ void ObjectListModel::Reorder(const std::vector<int>& order)
     }
     m_keys = std::move(keys);
     m_typed = std::move(typed);
+    dropSpareTyped();
     rebuildIndex();
     QModelIndexList after;
     after.reserve(before.size());
@@ -316,14 +320,34 @@ void ObjectListModel::Invalidate(qint32 key)
         m_typed[size_t(row)] = {};
         ++m_typedMissing;
     }
+    dropSpareTyped();
     if (row >= 0)
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void ObjectListModel::SetTypedColumn(int column)
 {
+    if (column == m_typedColumn)
+        return;
+    if (column == m_spareColumn && column >= 0) {
+        std::swap(m_typed, m_spareTyped);
+        std::swap(m_typedMissing, m_spareMissing);
+        std::swap(m_typedColumn, m_spareColumn);
+        return;
+    }
+    m_spareTyped = std::move(m_typed);
+    m_spareMissing = m_typedMissing;
+    m_spareColumn = m_typedColumn;
     m_typedColumn = column;
-    forgetTyped();
+    m_typed.assign(size_t(m_keys.size()), {});
+    m_typedMissing = int(m_keys.size());
+}
+
+void ObjectListModel::dropSpareTyped()
+{
+    m_spareColumn = -1;
+    m_spareTyped = {};
+    m_spareMissing = 0;
 }
 
 void ObjectListModel::SetTypedText(int row, QString folded)
@@ -347,6 +371,7 @@ void ObjectListModel::forgetTyped()
 {
     m_typed.assign(size_t(m_keys.size()), {});
     m_typedMissing = int(m_keys.size());
+    dropSpareTyped();
 }
 
 // ---------------------------------------------------------------- drawing

@@ -135,7 +135,8 @@ public:
     // row whose texts are forgotten is read again, so that no change makes
     // every row read again unless every text may have changed.
     int TypedColumn() const { return m_typedColumn; }
-    /// Another column: every row unread.
+    /// Another column: every row unread, unless it is the column left
+    /// last and the rows stayed as they were since.
     void SetTypedColumn(int column);
     bool TypedRead(int row) const { return m_typed[size_t(row)].read; }
     const QString& TypedText(int row) const { return m_typed[size_t(row)].text; }
@@ -152,6 +153,7 @@ private:
     };
     void rebuildIndex();
     void forgetTyped();
+    void dropSpareTyped();
 
     ObjectListCtrl* m_list;
     QList<qint32> m_keys;
@@ -162,6 +164,12 @@ private:
     int m_typedColumn = -1;
     std::vector<Typed> m_typed;   // by row
     int m_typedMissing = 0;
+    // The texts of the column left last, while the rows stay: a current
+    // cell that passes through another column (the first cell the focus
+    // gives) finds the sorted column's texts again.
+    int m_spareColumn = -1;
+    std::vector<Typed> m_spareTyped;
+    int m_spareMissing = 0;
 };
 
 /// @short The report list of the objects of one topic: one row per object,

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -38,6 +39,17 @@ QList<qint32> OracleOrder(CKorDoc& doc, qint32 topic, qint32 fieldId, QList<qint
         return ascending ? c < 0 : c > 0;
     });
     return keys;
+}
+
+/// Types the keys into the widget one by one, letters beyond ASCII too.
+void TypeKeys(QWidget* widget, const QString& keys)
+{
+    for (const QChar key : keys) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key(key.toUpper().unicode()), Qt::NoModifier, QString(key));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key(key.toUpper().unicode()), Qt::NoModifier, QString(key));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 }  // namespace
@@ -288,7 +300,7 @@ TEST_F(ListTest, TypedKeysSelectTheNextRowWhoseCellInTheCurrentColumnStartsWithT
             list->setCurrentIndex(Cell(list, c.from, c.field));
             list->setFocus();
             list->keyboardSearch({});   // the next key starts a new text
-            QTest::keyClicks(list, QString::fromUtf8(c.keys));
+            TypeKeys(list, QString::fromUtf8(c.keys));
             const QModelIndex current = list->currentIndex();
             EXPECT_EQ(current.row(), c.row) << c.keys << " from " << c.from;
             EXPECT_EQ(current.column(), list->ColumnOfField(c.field)) << c.keys;
@@ -353,8 +365,9 @@ TEST_F(ListTest, TypedKeysSelectTheNextRowWhoseCellInTheCurrentColumnStartsWithT
     // Keys typed quickly make one text; after a pause a new one starts.
     list->setCurrentIndex(Cell(list, 0, document));
     list->keyboardSearch({});
-    QTest::keyClicks(list, "intx");
-    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClicks(list, "intx");   // "int" finds the next row, "intx" none: it stays
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(Text(list, 1, document), "Interview Bert");
     list->keyboardSearch({});
     QTest::keyClicks(list, "Z");
     EXPECT_EQ(Text(list, list->currentIndex().row(), document), "Zeitung");
@@ -375,7 +388,7 @@ TEST_F(ListTest, AKeyAfterARefreshReadsOnlyTheTextsThatChanged)
         list->setCurrentIndex(Cell(list, 0, CodingField::Code));
         list->setFocus();
         list->keyboardSearch({});
-        QTest::keyClicks(list, keys);
+        TypeKeys(list, QString::fromUtf8(keys));
         QCoreApplication::processEvents();
         return Text(list, list->currentIndex().row(), CodingField::Code);
     };
@@ -393,6 +406,12 @@ TEST_F(ListTest, AKeyAfterARefreshReadsOnlyTheTextsThatChanged)
 
     ClickHeader(list, CodingField::Document);
     ClickHeader(list, CodingField::Code);
+    EXPECT_EQ(type("ä"), "Ärger");
+    EXPECT_EQ(list->TypedReads(), before);
+
+    // The current cell passing through another column and back (as the
+    // focus gives the first cell) finds the code column's texts again.
+    list->setCurrentIndex(Cell(list, 0, CodingField::Document));
     EXPECT_EQ(type("ä"), "Ärger");
     EXPECT_EQ(list->TypedReads(), before);
 
