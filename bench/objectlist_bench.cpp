@@ -1,7 +1,7 @@
 // The object list on the large project (300,000 codings): the list of all
 // codings opened in its window and sorted by a text column (the comment),
 // goal at most 1 s; scrolling it from top to bottom, each frame painted in
-// at most 16 ms. The list's requests go straight to the project document,
+// at most 16 ms; keys typed into it, each answered within 50 ms. The list's requests go straight to the project document,
 // as the frame's router hands them on.
 
 #include "bench/benchmemory.h"
@@ -9,6 +9,7 @@
 #include "bench/listsort.h"
 #include "bench/projectgenerator.h"
 #include "document/kordoc.h"
+#include "document/objectlistregistry.h"
 #include "document/upgradesteps.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
@@ -28,8 +29,10 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -175,65 +178,102 @@ void BM_ScrollCodingsList(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollCodingsList)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
-/// One key typed into the sorted codings list, a row selected, the typed
-/// text matching no row (70 keys in a row, as a fast typist sends them):
-/// the list of all codings against its floor, the first 1,000 codings in a
-/// list of their own, typed into in the same passes. Goal: x_floor at most 2.
-/// /1 types as the list does; /0 hands each key to the item view's own
-/// search, which asks the model for the rows one by one (the list before it
-/// kept its column's texts).
+/// Keys typed into the list of all codings (300,000 rows), the current
+/// cell in the code column (a click there), the typed text matching no row
+/// (70 keys, 40 ms apart as a fast typist sends them) while the program's
+/// timers run between the keys: the list's own (its reading in slices,
+/// measuring) and, every 100 ms, a refresh as the code counts make it,
+/// every code told changed with its name unchanged. /1 the list as it
+/// opens (no sorted column), the first key right after the click; /2 the
+/// list sorted by the code; /0 the item view's own search on the list as
+/// it opens, which asks the model for the rows one by one. Goal: every
+/// key within 50 ms, the first after the opening included: max_key_ms is
+/// the slowest; read_all_ms the time from the opening until the column's
+/// texts are all read, in slices and by the keys.
 void BM_TypeIntoCodingsList(benchmark::State& state)
 {
     const bool own = state.range(0) != 0;
+    const bool sorted = state.range(0) == 2;
     QString error;
     if (!Project().Open(&error)) {
         state.SkipWithError(qPrintable(QStringLiteral("no project: ") + error));
         return;
     }
-    std::unique_ptr<ObjectListWindow> all = Project().OpenCodingsList();
-    std::unique_ptr<ObjectListWindow> few = Project().OpenCodingsList(1000);
-    ObjectListCtrl* lists[2] = {all->List1(), few->List1()};
-    for (ObjectListCtrl* list : lists) {
-        list->SortByColumn(list->ColumnOfField(CodingField::Comment), false);
-        // The code column: a key there does not open an editor.
-        list->setCurrentIndex(list->Model()->index(0, list->ColumnOfField(CodingField::Code)));
-        list->setFocus();
-    }
+    CKorDoc& doc = Project().doc;
+    std::unique_ptr<ObjectListWindow> window = Project().OpenCodingsList();
+    doc.GetRegistry().Register(window->Listener());
+    ObjectListCtrl* list = window->List1();
+    const int codeColumn = list->ColumnOfField(CodingField::Code);
+    QElapsedTimer opened;
+    opened.start();
+    if (sorted)
+        list->SortByColumn(codeColumn, false);
     QCoreApplication::processEvents();
+    // The click on a row's code cell: a key there does not open an editor.
+    list->setCurrentIndex(list->Model()->index(list->RowCount() / 2, codeColumn));
+    list->setFocus();
+    QList<qint32> codes;
+    doc.GetDatabase().GetAllKeys(ObjectKind::Codes, codes);
+    QTimer refresh;
+    refresh.setInterval(100);
+    QObject::connect(&refresh, &QTimer::timeout, [&doc, &codes] {
+        for (const qint32 code : std::as_const(codes))
+            doc.NotifyChanged(ObjectKind::Codes, code);
+    });
+    refresh.start();
+    const auto runEvents = [](int ms) {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
     const QString typed = QStringLiteral("zqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkw");
-    double times[2] = {0, 0};
-    std::vector<double> keys[2];
+    // The keys make one text however long the events between them take.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
+    std::vector<double> keys;
+    double readAllMs = 0;
     int at = 0;
     for (auto _ : state) {
+        if (at > 0)
+            runEvents(40);
+        if (readAllMs == 0 && !list->TypedTextsMissing())
+            readAllMs = double(opened.nsecsElapsed()) / 1e6;
         const QString key = typed.mid(at++ % typed.size(), 1);
-        for (int i = 0; i < 2; ++i) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key.at(0).unicode() - 'a'), Qt::NoModifier, key);
-            QElapsedTimer clock;
-            clock.start();
-            if (own)
-                QCoreApplication::sendEvent(lists[i], &press);
-            else
-                lists[i]->QAbstractItemView::keyboardSearch(key);
-            const double ms = double(clock.nsecsElapsed()) / 1e6;
-            times[i] += ms;
-            keys[i].push_back(ms);
-        }
-        if (lists[0]->HasCellEditor() || lists[1]->HasCellEditor())
+        const QModelIndex before = list->currentIndex();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key.at(0).unicode() - 'a'), Qt::NoModifier, key);
+        QElapsedTimer clock;
+        clock.start();
+        if (own)
+            QCoreApplication::sendEvent(list, &press);
+        else
+            list->QAbstractItemView::keyboardSearch(key);
+        keys.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (list->HasCellEditor())
             state.SkipWithError("a key opened an editor");
+        if (list->currentIndex() != before)
+            state.SkipWithError("a key that matches no row moved the current row");
     }
-    const double n = double(state.iterations());
-    state.counters["first_key_ms"] = keys[0].empty() ? 0.0 : keys[0].front();
-    for (auto& k : keys)
-        std::sort(k.begin(), k.end());
-    state.counters["rows"] = lists[0]->RowCount();
-    state.counters["floor_rows"] = lists[1]->RowCount();
-    state.counters["key_ms"] = times[0] / n;
-    state.counters["floor_key_ms"] = times[1] / n;
-    state.counters["max_key_ms"] = keys[0].empty() ? 0.0 : keys[0].back();
-    state.counters["x_floor"] = times[1] > 0 ? times[0] / times[1] : 0.0;
+    refresh.stop();
+    QApplication::setKeyboardInputInterval(interval);
+    // The reading may go on after the loop in a short run.
+    while (list->TypedSearchPending() || list->TypedTextsMissing())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (readAllMs == 0)
+        readAllMs = double(opened.nsecsElapsed()) / 1e6;
+    double sum = 0;
+    for (const double ms : keys)
+        sum += ms;
+    state.counters["rows"] = list->RowCount();
+    state.counters["first_key_ms"] = keys.empty() ? 0.0 : keys.front();
+    state.counters["max_key_ms"] = keys.empty() ? 0.0 : *std::max_element(keys.begin(), keys.end());
+    state.counters["key_ms"] = keys.empty() ? 0.0 : sum / double(keys.size());
+    state.counters["read_all_ms"] = readAllMs;
+    state.counters["typed_reads"] = double(list->TypedReads());
 }
-BENCHMARK(BM_TypeIntoCodingsList)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TypeIntoCodingsList)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TypeIntoCodingsList)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(70);
+BENCHMARK(BM_TypeIntoCodingsList)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(70);
 
 }  // namespace
 

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -320,8 +321,12 @@ std::unique_ptr<Pane> SyntheticTree(NamesOwner& owner, int nodes, qint32 parentK
 /// trees with 1,000, typed into in the same passes. Goal: x_floor at most 2.
 /// /1 types as the trees do; /0 hands each key to the tree view's own
 /// search, which asks the model for every shown row's text (the trees
-/// before they kept their names). key_ms is the mean of the keys after the
-/// first; the first reads the names and is shown apart. /2 types as /1,
+/// before they kept their names). The events wait before each key, as
+/// between a user's keys. Goal: every key within 50 ms, the first after
+/// the fill included (max_key_ms, the slowest of all); the names the keys
+/// look for come with the fill, which may grow by a tenth at most
+/// (fill_ms, the 300,000 nodes placed). key_ms is the mean of the keys
+/// after the first. /2 types as /1,
 /// each key after a change to the tree: a node's count told again, a
 /// branch collapsed and expanded, and at every fifth key a new node.
 void BM_TypeIntoTrees(benchmark::State& state)
@@ -335,13 +340,21 @@ void BM_TypeIntoTrees(benchmark::State& state)
         qint32 parent;
     };
     std::vector<Kinds> kinds;
+    double fillMs[2] = {0, 0};   // code tree, document tree at 300,000 nodes
     for (const int nodes : {300000, 1000}) {
+        QElapsedTimer fill;
+        fill.start();
         panes.push_back(SyntheticTree<CObjTreeCtrl>(owner, nodes, ObjectKind::Codes, ObjectKind::Codes,
                                                     ObjectKind::Codes, ObjectKind::Codes));
+        if (nodes == 300000)
+            fillMs[0] = double(fill.nsecsElapsed()) / 1e6;
         kinds.push_back({ObjectKind::Codes, ObjectKind::Codes});
+        fill.start();
         panes.push_back(SyntheticTree<TreePaneWindow>(owner, nodes, ObjectKind::DocumentGroups,
                                                       ObjectKind::Documents, ObjectKind::DocumentsRoot,
                                                       ObjectKind::DocumentGroups));
+        if (nodes == 300000)
+            fillMs[1] = double(fill.nsecsElapsed()) / 1e6;
         kinds.push_back({ObjectKind::Documents, ObjectKind::DocumentGroups});
     }
     quint32 nextId = 1000000;
@@ -351,6 +364,9 @@ void BM_TypeIntoTrees(benchmark::State& state)
         tree->setFocus();
     }
     QCoreApplication::processEvents();
+    // The keys make one text however long the changes between them take.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
     const QString typed = QStringLiteral("zqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkwzqxjvkw");
     // Code tree large, document tree large, code tree small, document tree small.
     std::vector<double> keys[4];
@@ -367,10 +383,10 @@ void BM_TypeIntoTrees(benchmark::State& state)
                 tree->expand(branch);
                 if (at % 5 == 0)
                     panes[i]->OnObjectsAdded(kinds[i].child, {nextId++}, kinds[i].parent, qint32(parent->Id()));
-                // The tree lays itself out again before the key, as between
-                // a user's keys.
-                QCoreApplication::processEvents();
             }
+            // The tree lays itself out again and the timers run before the
+            // key, as between a user's keys.
+            QCoreApplication::processEvents();
             const QModelIndex before = tree->currentIndex();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key.at(0).unicode() - 'a'), Qt::NoModifier, key);
             QElapsedTimer clock;
@@ -384,8 +400,9 @@ void BM_TypeIntoTrees(benchmark::State& state)
                 state.SkipWithError("a key that matches no node moved the selection");
         }
     }
-    // The first key reads the names (once, until the tree changes): told
-    // apart from the keys after it.
+    QApplication::setKeyboardInputInterval(interval);
+    // The first key, the one after the fill, is told apart from the keys
+    // after it as well as counted among them in the slowest.
     const auto mean = [](const std::vector<double>& times) {
         double sum = 0;
         for (size_t i = 1; i < times.size(); ++i)
@@ -415,8 +432,10 @@ void BM_TypeIntoTrees(benchmark::State& state)
         state.counters[name + "_floor_first_key_ms"] = small.empty() ? 0.0 : small.front();
         state.counters[name + "_key_ms"] = mean(large);
         state.counters[name + "_floor_key_ms"] = mean(small);
-        state.counters[name + "_max_key_ms"] =
-            large.size() < 2 ? 0.0 : *std::max_element(large.begin() + 1, large.end());
+        state.counters[name + "_max_key_ms"] = large.empty() ? 0.0 : *std::max_element(large.begin(), large.end());
+        state.counters[name + "_floor_max_key_ms"] =
+            small.empty() ? 0.0 : *std::max_element(small.begin(), small.end());
+        state.counters[name + "_fill_ms"] = fillMs[tree];
         state.counters[name + "_x_floor"] = mean(small) > 0 ? mean(large) / mean(small) : 0.0;
         state.counters[name + "_median_key_ms"] = median(large);
         state.counters[name + "_floor_median_key_ms"] = median(small);

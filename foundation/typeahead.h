@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <functional>
-#include <utility>
 #include <vector>
 
 /// @short The characters typed into a list or tree to jump to a row.
@@ -25,9 +24,19 @@ private:
     QElapsedTimer m_since;
 };
 
-/// @short The texts of one column kept sorted, so that a typed text finds its
-/// rows by binary search: a key costs the same in a list of 300,000 rows as
-/// in one of 1,000. Texts compare case-folded, as a prefix.
+/// Whether a case-folded text starts with a case-folded typed text.
+inline bool TypedTextMatches(const QString& foldedText, const QString& foldedTyped)
+{
+    // The first unit decides for most rows: compared before the rest.
+    return foldedTyped.isEmpty()
+        || (!foldedText.isEmpty() && foldedText.front() == foldedTyped.front() && foldedText.startsWith(foldedTyped));
+}
+
+/// @short The texts of the rows a view shows, case-folded, in the order
+/// shown: a typed text is found by walking them from the current row, as
+/// the user reads them, whatever the order of the texts. A walk compares
+/// prefixes only, a few milliseconds at 300,000 rows; building it sorts
+/// nothing.
 class TypeAheadIndex {
 public:
     /// One text per row, in row order.
@@ -36,26 +45,14 @@ public:
     bool IsBuilt() const { return m_built; }
     int RowCount() const { return int(m_folded.size()); }
 
-    /// The row whose text starts with `text`, next after `current` (or on it
-    /// unless `skipCurrent`) in the order of the texts, going round to the
-    /// first; `backwards` walks that order down (a list sorted descending).
-    /// -1 when no text starts with it.
-    int Find(const QString& text, int current, bool skipCurrent, bool backwards) const;
-
     /// The row whose text starts with `text` that comes first in row order
-    /// from `from` on, going round to row 0: the search of a tree, whose
-    /// rows stand in the order they are shown. `shownFrom` (optional) gives
+    /// from `from` on, going round to row 0. `shownFrom` (optional) gives
     /// the first row at or after its row that may be found (the row itself
     /// when it may; past a collapsed branch when it lies in one). -1 when
     /// no row may be found.
     int FindInRowOrder(const QString& text, int from, const std::function<int(int row)>& shownFrom = {}) const;
 
 private:
-    /// The rows whose texts start with `folded`: [first, last) in m_order.
-    std::pair<int, int> Run(const QString& folded) const;
-
     std::vector<QString> m_folded;   // by row
-    std::vector<int> m_order;        // rows by text, then by row
-    std::vector<int> m_position;     // of each row in m_order
     bool m_built = false;
 };

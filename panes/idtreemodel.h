@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ struct TreeNode {
     bool checked = false;   ///< the check box: activated
     bool expanded = false;  ///< wanted expanded; applied once it has children
     bool bold = false;      ///< roots
+    QString typed;          ///< the name case-folded, as typed keys look for it
     TreeNode* parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
     mutable int rowHint = 0;  ///< last known Row(); checked before use

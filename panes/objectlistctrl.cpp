@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -161,6 +162,9 @@ void ObjectListModel::ResetRows(const QList<qint32>& keys)
     m_keys = keys;
     m_texts.clear();
     rebuildIndex();
+    m_typed.assign(size_t(m_keys.size()), {});
+    m_typedMissing = int(m_keys.size());
+    dropSpareTyped();
     endResetModel();
 }
 
@@ -172,6 +176,9 @@ void ObjectListModel::InsertAtTop(const QList<qint32>& keys)
     ++m_generation;
     m_keys = keys + m_keys;
     rebuildIndex();
+    m_typed.insert(m_typed.begin(), size_t(keys.size()), Typed{});
+    m_typedMissing += int(keys.size());
+    dropSpareTyped();
     endInsertRows();
 }
 
@@ -188,6 +195,7 @@ int ObjectListModel::RemoveKeys(const QList<qint32>& keys, bool& reset)
     if (rows.empty())
         return 0;
     ++m_generation;
+    dropSpareTyped();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // Runs of neighbouring rows, last first so the rows above keep their place.
@@ -201,6 +209,7 @@ int ObjectListModel::RemoveKeys(const QList<qint32>& keys, bool& reset)
     for (const int row : rows) {
         m_texts.remove(m_keys.at(row));
         m_rowOfKey.remove(m_keys.at(row));
+        m_typedMissing -= m_typed[size_t(row)].read ? 0 : 1;
     }
     // Each removal makes the views and the selection walk their ranges and
     // persistent indexes: rows scattered over many runs go in one reset.
@@ -209,14 +218,19 @@ int ObjectListModel::RemoveKeys(const QList<qint32>& keys, bool& reset)
         beginResetModel();
         QList<qint32> kept;
         kept.reserve(m_keys.size() - qsizetype(rows.size()));
+        std::vector<Typed> keptTyped;
+        keptTyped.reserve(size_t(kept.capacity()));
         size_t next = 0;
         for (int row = 0; row < m_keys.size(); ++row) {
-            if (next < rows.size() && rows[next] == row)
+            if (next < rows.size() && rows[next] == row) {
                 ++next;
-            else
+            } else {
                 kept.append(m_keys.at(row));
+                keptTyped.push_back(std::move(m_typed[size_t(row)]));
+            }
         }
         m_keys = std::move(kept);
+        m_typed = std::move(keptTyped);
         rebuildIndex();
         endResetModel();
         return int(rows.size());
@@ -224,6 +238,7 @@ int ObjectListModel::RemoveKeys(const QList<qint32>& keys, bool& reset)
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         beginRemoveRows({}, run->first, run->second);
         m_keys.remove(run->first, run->second - run->first + 1);
+        m_typed.erase(m_typed.begin() + run->first, m_typed.begin() + run->second + 1);
         // Only the rows below move up.
         for (int i = run->first; i < m_keys.size(); ++i)
             m_rowOfKey[m_keys.at(i)] = i;
@@ -244,9 +259,15 @@ void ObjectListModel::Reorder(const std::vector<int>& order)
         keysBefore.append(KeyAt(index.row()));
     QList<qint32> keys;
     keys.reserve(m_keys.size());
-    for (const int old : order)
+    std::vector<Typed> typed;
+    typed.reserve(m_typed.size());
+    for (const int old : order) {
         keys.append(m_keys.at(old));
+        typed.push_back(std::move(m_typed[size_t(old)]));
+    }
     m_keys = std::move(keys);
+    m_typed = std::move(typed);
+    dropSpareTyped();
     rebuildIndex();
     QModelIndexList after;
     after.reserve(before.size());
@@ -263,6 +284,7 @@ void ObjectListModel::ResetColumns()
     beginResetModel();
     ++m_generation;
     m_texts.clear();
+    forgetTyped();
     endResetModel();
 }
 
@@ -287,14 +309,69 @@ void ObjectListModel::Invalidate(qint32 key)
     ++m_generation;
     if (key == 0) {
         m_texts.clear();
+        forgetTyped();
         if (!m_keys.isEmpty())
             emit dataChanged(index(0, 0), index(int(m_keys.size()) - 1, columnCount() - 1));
         return;
     }
     m_texts.remove(key);
     const int row = RowOfKey(key);
+    if (row >= 0 && m_typed[size_t(row)].read) {
+        m_typed[size_t(row)] = {};
+        ++m_typedMissing;
+    }
+    dropSpareTyped();
     if (row >= 0)
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void ObjectListModel::SetTypedColumn(int column)
+{
+    if (column == m_typedColumn)
+        return;
+    if (column == m_spareColumn && column >= 0) {
+        std::swap(m_typed, m_spareTyped);
+        std::swap(m_typedMissing, m_spareMissing);
+        std::swap(m_typedColumn, m_spareColumn);
+        return;
+    }
+    m_spareTyped = std::move(m_typed);
+    m_spareMissing = m_typedMissing;
+    m_spareColumn = m_typedColumn;
+    m_typedColumn = column;
+    m_typed.assign(size_t(m_keys.size()), {});
+    m_typedMissing = int(m_keys.size());
+}
+
+void ObjectListModel::dropSpareTyped()
+{
+    m_spareColumn = -1;
+    m_spareTyped = {};
+    m_spareMissing = 0;
+}
+
+void ObjectListModel::SetTypedText(int row, QString folded)
+{
+    Typed& typed = m_typed[size_t(row)];
+    m_typedMissing -= typed.read ? 0 : 1;
+    typed.text = std::move(folded);
+    typed.read = true;
+}
+
+int ObjectListModel::NextUnreadTyped(int row) const
+{
+    const int n = int(m_typed.size());
+    for (row = std::max(row, 0); row < n; ++row)
+        if (!m_typed[size_t(row)].read)
+            return row;
+    return n;
+}
+
+void ObjectListModel::forgetTyped()
+{
+    m_typed.assign(size_t(m_keys.size()), {});
+    m_typedMissing = int(m_keys.size());
+    dropSpareTyped();
 }
 
 // ---------------------------------------------------------------- drawing
@@ -590,8 +667,10 @@ void ObjectListCtrl::Fill(qint32 parentTopic, qint32 parentId, const QList<qint3
     StopMeasuring();
     m_references.clear();
     m_model->ResetRows(ids);
+    m_search.pending = false;
     if (m_sortColumn >= 0)
         sortRows();
+    followTypedColumn();
     RestartMeasuring();
     if (m_preview)
         m_preview->StreamInRtf(nullptr, false);
@@ -672,6 +751,9 @@ void ObjectListCtrl::afterRowsChanged(bool countChanged)
 {
     if (countChanged && m_parentHooks)
         m_parentHooks->ListCountChanged(this);
+    // A key's walk counted rows that moved.
+    m_search.pending = false;
+    followTypedColumn();
     RestartMeasuring();
 }
 
@@ -679,6 +761,7 @@ void ObjectListCtrl::UpdateRowById(qint32 topic, qint32 key)
 {
     if (topic == m_topic) {
         m_model->Invalidate(key);
+        followTypedColumn();
         // The shown text follows a stored edit, where the reader was.
         if (m_preview && key != 0 && key == m_previewKey) {
             QScrollBar* bar = m_preview->verticalScrollBar();
@@ -687,14 +770,69 @@ void ObjectListCtrl::UpdateRowById(qint32 topic, qint32 key)
             if (bar)
                 bar->setValue(scrolled);
         }
-    } else
-        InvalidateTexts();   // a referenced row may show another text now
+    } else {
+        ReferencedObjectChanged(topic, key);   // a referenced row may show another text now
+    }
 }
 
 void ObjectListCtrl::InvalidateTexts()
 {
     m_references.clear();
     m_model->Invalidate(0);
+    followTypedColumn();
+}
+
+void ObjectListCtrl::ReferencedObjectChanged(qint32 topic, qint32 key)
+{
+    // Its own texts tell at once whether a rename reached the list.
+    bool kept = false;
+    for (const bool full : {false, true}) {
+        const auto found = m_references.constFind(ReferenceKey(topic, key, full));
+        if (found == m_references.constEnd())
+            continue;
+        kept = true;
+        ListNotifyInfo info;
+        info.query = true;
+        info.topic = topic;
+        info.itemId = key;
+        info.mask = full ? ListNotifyMask::FullName : ListNotifyMask::Name;
+        send(info);
+        if ((info.handled ? info.name : QString()) != *found) {
+            InvalidateTexts();
+            return;
+        }
+    }
+    if (kept)
+        return;
+    // An object the list shows no text of may still be part of one (a
+    // parent code of a path): the texts of its topic are checked once the
+    // burst of notices is over.
+    m_changedReferenceTopics.insert(topic);
+    if (m_referenceCheckPosted)
+        return;
+    m_referenceCheckPosted = true;
+    QMetaObject::invokeMethod(this, &ObjectListCtrl::checkChangedReferences, Qt::QueuedConnection);
+}
+
+void ObjectListCtrl::checkChangedReferences()
+{
+    m_referenceCheckPosted = false;
+    const QSet<qint32> topics = std::exchange(m_changedReferenceTopics, {});
+    for (auto it = m_references.cbegin(); it != m_references.cend(); ++it) {
+        const qint32 topic = qint32(it.key() >> 33);
+        if (!topics.contains(topic))
+            continue;
+        ListNotifyInfo info;
+        info.query = true;
+        info.topic = topic;
+        info.itemId = qint32(quint32(it.key()));
+        info.mask = (it.key() >> 32) & 1 ? ListNotifyMask::FullName : ListNotifyMask::Name;
+        send(info);
+        if ((info.handled ? info.name : QString()) != it.value()) {
+            InvalidateTexts();
+            return;
+        }
+    }
 }
 
 int ObjectListCtrl::RowCount() const
@@ -1105,6 +1243,8 @@ void ObjectListCtrl::restoreSelection(const QList<qint32>& keys, qint32 current)
 void ObjectListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
+    if (current.column() != previous.column())
+        followTypedColumn();
     // The focus frame moves with the current row.
     viewport()->update();
 }
@@ -1298,10 +1438,14 @@ void ObjectListCtrl::sortRows()
         return ascending ? c < 0 : c > 0;
     });
     m_model->Reorder(order);
-    m_sortTexts.assign(static_cast<size_t>(n), QString());
+    m_search.pending = false;
+    // The texts read for the sort are those keys look for in this column,
+    // the one the user clicked: kept for them.
+    if (m_model->TypedColumn() != m_sortColumn)
+        m_model->SetTypedColumn(m_sortColumn);
     for (int row = 0; row < n; ++row)
-        m_sortTexts[size_t(row)] = std::move(shown[size_t(order[size_t(row)])]);
-    m_sortTextsGeneration = m_model->Generation();
+        if (!m_model->TypedRead(row))
+            m_model->SetTypedText(row, shown[size_t(order[size_t(row)])].toCaseFolded());
     RestartMeasuring();
 }
 
@@ -1322,6 +1466,7 @@ void ObjectListCtrl::SortSelectedFirst()
     m_noticesOn = false;
     m_model->Reorder(order);
     m_noticesOn = true;
+    m_search.pending = false;
     scrollToTop();
     horizontalScrollBar()->setValue(0);
 }

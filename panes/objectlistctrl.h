@@ -130,8 +130,30 @@ public:
     /// Counts every change of the rows, their order or their texts.
     quint64 Generation() const { return m_generation; }
 
+    // The texts typed keys look for: one column's, case-folded, by row.
+    // They follow the rows through sorts, insertions and removals, and a
+    // row whose texts are forgotten is read again, so that no change makes
+    // every row read again unless every text may have changed.
+    int TypedColumn() const { return m_typedColumn; }
+    /// Another column: every row unread, unless it is the column left
+    /// last and the rows stayed as they were since.
+    void SetTypedColumn(int column);
+    bool TypedRead(int row) const { return m_typed[size_t(row)].read; }
+    const QString& TypedText(int row) const { return m_typed[size_t(row)].text; }
+    void SetTypedText(int row, QString folded);
+    /// How many rows are unread.
+    int TypedMissing() const { return m_typedMissing; }
+    /// The first unread row at or after `row`; rowCount() when none.
+    int NextUnreadTyped(int row) const;
+
 private:
+    struct Typed {
+        QString text;
+        bool read = false;
+    };
     void rebuildIndex();
+    void forgetTyped();
+    void dropSpareTyped();
 
     ObjectListCtrl* m_list;
     QList<qint32> m_keys;
@@ -139,6 +161,15 @@ private:
     mutable QHash<qint32, QStringList> m_texts;
     QStringList m_empty;
     quint64 m_generation = 0;
+    int m_typedColumn = -1;
+    std::vector<Typed> m_typed;   // by row
+    int m_typedMissing = 0;
+    // The texts of the column left last, while the rows stay: a current
+    // cell that passes through another column (the first cell the focus
+    // gives) finds the sorted column's texts again.
+    int m_spareColumn = -1;
+    std::vector<Typed> m_spareTyped;
+    int m_spareMissing = 0;
 };
 
 /// @short The report list of the objects of one topic: one row per object,
@@ -195,6 +226,16 @@ public:
     void UpdateRowById(qint32 topic, qint32 key);
     /// Forgets every row text (references may have changed).
     void InvalidateTexts();
+    /// An object of another topic changed: the rows read again only when
+    /// a text the list shows of such objects reads differently now (a
+    /// rename), not for a count or a state.
+    void ReferencedObjectChanged(qint32 topic, qint32 key);
+    /// How many cell texts typed keys read so far (tests).
+    quint64 TypedReads() const { return m_typedReads; }
+    /// Whether a key's walk goes on in slices, and whether texts of the
+    /// column keys look in are still to be read (tests, benchmarks).
+    bool TypedSearchPending() const { return m_search.pending; }
+    bool TypedTextsMissing() const;
 
     qint32 Topic() const { return m_topic; }
     qint32 ParentTopic() const { return m_parentTopic; }
@@ -310,9 +351,9 @@ public:
     void OnHeaderFilterClick(int column);
     ListSearchPopup* SearchPopup() const { return m_popup; }
     QString LastSearchText() const { return m_lastSearchText; }
-    /// A typed key jumps to the next row whose text in the sorted column
-    /// (else the current one) starts with what was typed, found among the
-    /// column's texts kept until the list changes.
+    /// A typed key jumps to the next row, from the current one on and going
+    /// round, whose text in the current column (else the sorted one) starts
+    /// with what was typed, in the order the rows stand.
     void keyboardSearch(const QString& search) override;
 
     // ---- measuring ------------------------------------------------------------
@@ -397,8 +438,19 @@ private:
     void applyOrder();
     void applySortIndicator();
     void sortRows();
-    /// The index of the column's texts for this generation of the rows.
-    const TypeAheadIndex& typeAheadIndex(int column);
+    /// The column typed keys look in: the current cell's, else the sorted
+    /// one, else the first shown; -1 when none.
+    int typedColumn() const;
+    /// The model keeps the texts of typedColumn(); the unread are read in
+    /// slices.
+    void followTypedColumn();
+    void readTypedText(int row);
+    /// One slice: a pending key's walk, else unread rows.
+    void readTypedSlice();
+    /// Walks m_search on for at most `budgetMs` of reading: the row found,
+    /// -1 when none; `finished` false when the budget ran out first.
+    int walkTyped(qint64 budgetMs, bool& finished);
+    void checkChangedReferences();
     void afterRowsChanged(bool countChanged);
     QString referenceText(qint32 topic, qint32 key, bool full) const;
     void readSetting(const QString& key, QString& value) const;
@@ -466,15 +518,25 @@ private:
     bool m_noticesOn = true;
     int m_rightClickedColumn = -1;
     QString m_lastSearchText;
-    // Typing to jump: the texts of the sorted column as the sort read them,
-    // and the index built from them (or from the column read once) at the
-    // first key; both belong to one generation of the rows.
+    // Typing to jump: the model keeps the texts of the column keys look in;
+    // the rows not read yet are read in slices while the list is idle, and
+    // a key that meets more of them than it may read in one go goes on in
+    // those slices and selects what it finds then.
+    struct TypedSearch {
+        QString folded;
+        int from = 0;          // row where the walk starts
+        int step = 0;          // rows looked at so far
+        qint32 currentKey = 0; // the row current at the key: the find applies while it stays
+        int currentColumn = -1;
+        bool pending = false;
+    };
     TypeAheadInput m_typed;
-    TypeAheadIndex m_typeIndex;
-    int m_typeColumn = -1;
-    quint64 m_typeGeneration = 0;
-    std::vector<QString> m_sortTexts;
-    quint64 m_sortTextsGeneration = 0;
+    TypedSearch m_search;
+    QTimer* m_typedReader = nullptr;
+    quint64 m_typedReads = 0;
+    // Objects of other topics told changed since their texts were checked.
+    QSet<qint32> m_changedReferenceTopics;
+    bool m_referenceCheckPosted = false;
     QPointer<ListSearchPopup> m_popup;
     CDragRichEditCtrl* m_preview = nullptr;
     qint32 m_previewKey = 0;   ///< the row the preview shows; 0 for none

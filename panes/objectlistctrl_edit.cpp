@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
@@ -451,47 +452,154 @@ void ObjectListCtrl::onClickEditTimeout()
 
 // ---------------------------------------------------------------- finding
 
-const TypeAheadIndex& ObjectListCtrl::typeAheadIndex(int column)
+namespace {
+
+/// What a key may spend reading texts before it goes on in slices: the key
+/// answers within a frame or two whatever the list holds.
+constexpr qint64 kKeyReadMs = 15;
+/// One slice of reading while the list is idle.
+constexpr qint64 kSliceMs = 8;
+/// Rows read between looks at the clock.
+constexpr int kReadsPerLook = 64;
+
+}  // namespace
+
+int ObjectListCtrl::typedColumn() const
 {
-    const quint64 generation = m_model->Generation();
-    if (m_typeIndex.IsBuilt() && m_typeColumn == column && m_typeGeneration == generation)
-        return m_typeIndex;
-    m_typeColumn = column;
-    m_typeGeneration = generation;
-    if (column == m_sortColumn && m_sortTextsGeneration == generation
-        && m_sortTexts.size() == size_t(m_model->rowCount())) {
-        m_typeIndex.Build(std::move(m_sortTexts));
-        m_sortTexts = {};
-        return m_typeIndex;
+    const auto shown = [this](int column) { return column >= 0 && column < m_columns.size() && m_columns.at(column).visible; };
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && shown(current.column()))
+        return current.column();
+    if (shown(m_sortColumn))
+        return m_sortColumn;
+    return DisplayedColumns().value(0, -1);
+}
+
+bool ObjectListCtrl::TypedTextsMissing() const
+{
+    return m_model->TypedColumn() != typedColumn() || m_model->TypedMissing() > 0;
+}
+
+void ObjectListCtrl::followTypedColumn()
+{
+    const int column = typedColumn();
+    if (column != m_model->TypedColumn()) {
+        m_model->SetTypedColumn(column);
+        m_search.pending = false;
     }
-    // Read once, then kept: the model's row cache holds only a screenful.
-    const int n = m_model->rowCount();
-    std::vector<QString> texts(static_cast<size_t>(n));
-    const QList<int> columns{column};
+    if (column < 0 || (m_model->TypedMissing() == 0 && !m_search.pending))
+        return;
+    // Read while nothing else waits: the keys find the texts there.
+    if (!m_typedReader) {
+        m_typedReader = new QTimer(this);
+        m_typedReader->setInterval(0);
+        connect(m_typedReader, &QTimer::timeout, this, &ObjectListCtrl::readTypedSlice);
+    }
+    if (!m_typedReader->isActive())
+        m_typedReader->start();
+}
+
+void ObjectListCtrl::readTypedText(int row)
+{
     QStringList cell;
-    for (int row = 0; row < n; ++row) {
-        loadCellTexts(m_model->KeyAt(row), columns, cell);
-        texts[size_t(row)] = cell.value(0);
+    loadCellTexts(m_model->KeyAt(row), {m_model->TypedColumn()}, cell);
+    m_model->SetTypedText(row, cell.value(0).toCaseFolded());
+    ++m_typedReads;
+}
+
+void ObjectListCtrl::readTypedSlice()
+{
+    // Columns may have been hidden or moved since the slices began.
+    const int column = typedColumn();
+    if (column != m_model->TypedColumn()) {
+        m_model->SetTypedColumn(column);
+        m_search.pending = false;
     }
-    m_typeIndex.Build(std::move(texts));
-    return m_typeIndex;
+    if (column < 0) {
+        m_typedReader->stop();
+        return;
+    }
+    if (m_search.pending) {
+        bool finished = false;
+        const int row = walkTyped(kSliceMs, finished);
+        if (!finished)
+            return;
+        m_search.pending = false;
+        // Found for a key typed earlier: it applies while the user stayed.
+        const QModelIndex current = currentIndex();
+        if (row >= 0 && current.isValid() && m_model->KeyAt(current.row()) == m_search.currentKey)
+            setCurrentIndex(m_model->index(row, current.column()));
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int row = 0;
+    for (int reads = 0; m_model->TypedMissing() > 0; ++reads) {
+        if (reads % kReadsPerLook == kReadsPerLook - 1 && clock.elapsed() >= kSliceMs)
+            return;
+        row = m_model->NextUnreadTyped(row);
+        if (row >= m_model->rowCount())
+            break;
+        readTypedText(row);
+    }
+    m_typedReader->stop();
+}
+
+int ObjectListCtrl::walkTyped(qint64 budgetMs, bool& finished)
+{
+    finished = true;
+    const int n = m_model->rowCount();
+    if (n == 0 || m_search.folded.isEmpty())
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    int reads = 0;
+    for (; m_search.step < n; ++m_search.step) {
+        const int row = (m_search.from + m_search.step) % n;
+        if (!m_model->TypedRead(row)) {
+            if (++reads % kReadsPerLook == 0 && clock.elapsed() >= budgetMs) {
+                finished = false;
+                return -1;
+            }
+            readTypedText(row);
+        }
+        if (TypedTextMatches(m_model->TypedText(row), m_search.folded))
+            return row;
+    }
+    return -1;
 }
 
 void ObjectListCtrl::keyboardSearch(const QString& search)
 {
     if (search.isEmpty()) {
         m_typed.Clear();
+        m_search.pending = false;
         return;
     }
-    const QModelIndex current = currentIndex();
-    const bool sorted = m_sortColumn >= 0 && m_sortColumn < m_columns.size() && m_columns.at(m_sortColumn).visible;
-    const int column = sorted ? m_sortColumn : (current.isValid() ? current.column() : DisplayedColumns().value(0, -1));
-    if (column < 0 || column >= m_columns.size() || m_model->rowCount() == 0)
+    const int n = m_model->rowCount();
+    const int column = typedColumn();
+    if (column < 0 || n == 0)
         return;
+    if (column != m_model->TypedColumn())
+        m_model->SetTypedColumn(column);
     bool skipCurrent = false;
     const QString text = m_typed.Add(search, QApplication::keyboardInputInterval(), skipCurrent);
-    const int row = typeAheadIndex(column).Find(text, current.isValid() ? current.row() : -1,
-                                                skipCurrent && current.isValid(), sorted && !m_ascending);
+    const QModelIndex current = currentIndex();
+    // The rows as they stand, from the current one on (after it for a new
+    // text or a repeated key), going round: what the user reads.
+    m_search.folded = text.toCaseFolded();
+    m_search.from = current.isValid() ? (current.row() + (skipCurrent ? 1 : 0)) % n : 0;
+    m_search.step = 0;
+    m_search.currentKey = current.isValid() ? m_model->KeyAt(current.row()) : 0;
+    m_search.pending = false;
+    bool finished = false;
+    const int row = walkTyped(kKeyReadMs, finished);
+    if (!finished) {
+        // Goes on in slices and selects what it finds then.
+        m_search.pending = true;
+        followTypedColumn();
+        return;
+    }
     if (row >= 0)
         setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : column));
 }

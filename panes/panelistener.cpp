@@ -76,7 +76,7 @@ void PaneListener::OnObjectChanged(qint32 topic, qint32 id)
     if (topic == m_host->Topic())
         m_host->UpdateRowById(topic, id);
     else
-        m_host->InvalidateTexts();   // a referenced object may read differently now
+        m_host->ReferencedObjectChanged(topic, id);   // a referenced object may read differently now
 }
 
 void PaneListener::SelectObject(qint32 topic, qint32 id, qint32 flag)

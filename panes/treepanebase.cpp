@@ -4,6 +4,7 @@
 #include "document/requestowner.h"
 #include "foundation/colorhelpers.h"
 #include "foundation/dragobject.h"
+#include "foundation/typeahead.h"
 #include "panes/contextsearch.h"
 #include "store/fieldvalue.h"
 #include "store/oledate.h"
@@ -12,7 +13,6 @@
 #include "ui/redit4list.h"
 #include "ui/richviewowner.h"
 #include "ui/treeimages.h"
-#include "ui/viewtypeahead.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -72,10 +72,7 @@ bool HasColourMark(quint32 colour)
 class CPaneTreeView : public QTreeView {
 public:
     explicit CPaneTreeView(CTreePaneBase* pane)
-        : QTreeView(pane), m_pane(pane),
-          m_typeAhead(this, [pane](const QModelIndex& index) { return pane->NameOf(pane->m_model.NodeOf(index)); },
-                      {[](const QModelIndex& index) { return quintptr(index.internalPointer()); },
-                       [pane](quintptr key) { return pane->m_model.IndexOf(reinterpret_cast<const TreeNode*>(key)); }})
+        : QTreeView(pane), m_pane(pane)
     {
         setFrameShape(QFrame::NoFrame);
         setUniformRowHeights(true);
@@ -161,9 +158,22 @@ protected:
         return pos.x() >= left && pos.x() < left + TreeImages::kCheckSize;
     }
 
-    /// The model holds no texts: a typed key is found among the names
-    /// the tree read once from its owner.
-    void keyboardSearch(const QString& search) override { m_typeAhead.Search(search); }
+    /// The model holds no texts: a typed key is found among the names the
+    /// nodes keep, read with the rest of each node when it was placed or
+    /// told again, so that no key reads names.
+    void keyboardSearch(const QString& search) override
+    {
+        if (search.isEmpty()) {
+            m_typed.Clear();
+            return;
+        }
+        bool skipCurrent = false;
+        const QString text = m_typed.Add(search, QApplication::keyboardInputInterval(), skipCurrent);
+        const QModelIndex current = currentIndex();
+        const TreeNode* from = current.isValid() ? m_pane->m_model.NodeOf(current) : nullptr;
+        if (TreeNode* found = m_pane->FindTypedNode(text, from, skipCurrent && from))
+            setCurrentIndex(m_pane->m_model.IndexOf(found, current.isValid() ? current.column() : 0));
+    }
     /// A typed key opens no editor here and the delegate takes none; asking
     /// would look for the current row's place among all rows shown, at
     /// every first key after the tree changed.
@@ -376,7 +386,7 @@ private:
     }
 
     CTreePaneBase* m_pane;
-    ViewTypeAhead m_typeAhead;
+    TypeAheadInput m_typed;
     bool m_dragStarted = false;
     QPoint m_pressPos;
     QPair<qint32, qint32> m_pressed{0, 0};   // (kind, id) under the last left press
@@ -674,8 +684,9 @@ TreeNode* CTreePaneBase::MakeRoot(qint32 kind)
     root->count = -1;
     ListNotifyInfo info;
     info.topic = kind;
-    info.mask = ListNotifyMask::Image | ListNotifyMask::State | ListNotifyMask::Count;
+    info.mask = ListNotifyMask::Image | ListNotifyMask::State | ListNotifyMask::Count | ListNotifyMask::Name;
     if (QueryOwner(info)) {
+        root->typed = info.name.toCaseFolded();
         root->image = info.image;
         root->count = info.count;
         root->expanded = info.state & ObjectState::Expanded;
@@ -722,13 +733,15 @@ std::unique_ptr<TreeNode> CTreePaneBase::MakeNode(qint32 kind, qint32 data)
     ListNotifyInfo info;
     info.itemId = data < 0 ? -data : data;
     info.topic = kind;
-    info.mask = QueryMask(kind);
+    // The name comes with the rest: typed keys find the node by it.
+    info.mask = QueryMask(kind) | ListNotifyMask::Name;
     info.imageVariant = true;
     if (!QueryOwner(info))
         return nullptr;
     auto node = std::make_unique<TreeNode>();
     node->kind = kind;
     node->data = data;
+    node->typed = info.name.toCaseFolded();
     node->image = info.image;
     node->count = info.count;
     node->expanded = info.state & ObjectState::Expanded;
@@ -858,10 +871,12 @@ void CTreePaneBase::RefreshNode(TreeNode* node)
     info.itemId = node->Id();
     info.topic = node->kind;
     const bool root = node == m_firstRoot || node == m_secondRoot;
-    info.mask = root ? ListNotifyMask::Image | ListNotifyMask::State | ListNotifyMask::Count : QueryMask(node->kind);
+    info.mask = (root ? ListNotifyMask::Image | ListNotifyMask::State | ListNotifyMask::Count : QueryMask(node->kind))
+                | ListNotifyMask::Name;
     info.imageVariant = !root;
     if (!QueryOwner(info))
         return;
+    node->typed = info.name.toCaseFolded();
     node->image = info.image;
     node->count = info.count;
     NoteCount(node->count);
@@ -1042,6 +1057,55 @@ QString CTreePaneBase::NameOf(const TreeNode* node)
     info.topic = node->kind;
     info.mask = ListNotifyMask::Name;
     return QueryOwner(info) ? info.name : QString();
+}
+
+TreeNode* CTreePaneBase::FindTypedNode(const QString& text, const TreeNode* current, bool skipCurrent)
+{
+    const QString folded = text.toCaseFolded();
+    if (folded.isEmpty())
+        return nullptr;
+    const auto expanded = [this](const TreeNode* node) { return m_tree->isExpanded(m_model.IndexOf(node)); };
+    // A current node inside a collapsed branch marks its place by that
+    // branch: the walk goes on after it.
+    const TreeNode* anchor = current;
+    for (const TreeNode* above = current ? current->parent : nullptr; above && above->parent; above = above->parent)
+        if (!expanded(above)) {
+            anchor = above;
+            skipCurrent = true;
+        }
+    // The shown nodes depth first; a match before the anchor (or the anchor
+    // itself) is where the round ends when none follows it.
+    TreeNode* first = nullptr;
+    bool passed = anchor == nullptr;
+    struct Level {
+        const std::vector<std::unique_ptr<TreeNode>>* children;
+        size_t next;
+    };
+    std::vector<Level> levels{{&m_model.Top()->children, 0}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.children->size()) {
+            levels.pop_back();
+            continue;
+        }
+        TreeNode* node = (*level.children)[level.next++].get();
+        const bool matches = TypedTextMatches(node->typed, folded);
+        if (node == anchor) {
+            passed = true;
+            if (matches && !skipCurrent)
+                return node;
+            if (matches && !first)
+                first = node;
+        } else if (matches) {
+            if (passed)
+                return node;
+            if (!first)
+                first = node;
+        }
+        if (!node->children.empty() && expanded(node))
+            levels.push_back({&node->children, 0});
+    }
+    return first;
 }
 
 QPixmap CTreePaneBase::MemoImage(qint32 memoId)

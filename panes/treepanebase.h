@@ -257,6 +257,11 @@ protected:
     /// The node's name as its row shows it; empty when the owner does not
     /// answer.
     QString NameOf(const TreeNode* node);
+    /// The next node shown from `current` on (after it when `skipCurrent`),
+    /// going round, whose name starts with `text` without regard to case;
+    /// null when none. Only branches the view has expanded are looked into,
+    /// and only the names the nodes keep are read.
+    TreeNode* FindTypedNode(const QString& text, const TreeNode* current, bool skipCurrent);
     QPixmap NodeImage(qint32 index) const { return m_nodeImages.value(index); }
     QPixmap MemoImage(qint32 memoId);
     QPixmap CheckImage(bool ticked) const { return m_checkImages.value(ticked ? 1 : 0); }

@@ -9,11 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include <QSet>
-
 #include <functional>
-#include <set>
-#include <utility>
 #include <vector>
 
 class QAbstractItemModel;
@@ -22,8 +18,9 @@ class QTreeView;
 
 /// @short A key typed into a list or tree, found among the view's row texts,
 /// read once and kept until its model changes (rows added, removed, moved
-/// or sorted, a text changed), so that a key costs the same in 300,000 rows
-/// as in 1,000.
+/// or sorted, a text changed): the views of a few thousand rows at most
+/// (code selections, dictionary categories). The panes' trees and object
+/// lists keep their texts themselves as they change.
 ///
 /// It finds what the item view's own search finds: the next row from the
 /// current one (after it for a new text or a repeated key) whose text
@@ -31,23 +28,13 @@ class QTreeView;
 /// looks at the rows it shows only (those inside expanded branches), in the
 /// order shown. The row found becomes current; a text no row starts with
 /// changes nothing. The view calls Search() from its keyboardSearch().
-///
-/// A model whose rows carry keys of their own (NodeKeys) is followed change
-/// by change instead: a row added or whose text changed is read again at the
-/// next key, a row removed is dropped, a move or sort changes nothing kept,
-/// so that the first key after a change costs what the change touched.
 class ViewTypeAhead {
 public:
     using TextOf = std::function<QString(const QModelIndex& index)>;
-    /// A row's key stays the same while the row lives, wherever it moves.
-    struct NodeKeys {
-        std::function<quintptr(const QModelIndex& index)> keyOf;
-        std::function<QModelIndex(quintptr key)> indexOf;   // first column
-    };
 
     /// `textOf` gives a row's text from its index in the first column;
     /// without it the model's display text is taken.
-    explicit ViewTypeAhead(QAbstractItemView* view, TextOf textOf = {}, NodeKeys keys = {});
+    explicit ViewTypeAhead(QAbstractItemView* view, TextOf textOf = {});
     ~ViewTypeAhead();
     ViewTypeAhead(const ViewTypeAhead&) = delete;
     ViewTypeAhead& operator=(const ViewTypeAhead&) = delete;
@@ -63,22 +50,10 @@ private:
     };
 
     void Watch(QAbstractItemModel* model);
-    void Forget();
+    void Forget() { m_stale = true; }
     void Read();
     /// The first row at or after `row` that the tree shows.
     int ShownFrom(int row) const;
-
-    bool Keyed() const { return bool(m_keys.keyOf); }
-    /// Every row below `parent` from `first` to `last`, with their branches.
-    void VisitRows(const QModelIndex& parent, int first, int last,
-                   const std::function<void(const QModelIndex&)>& visit) const;
-    void ReadKeyed();
-    void ReadPending();
-    void Drop(quintptr key);
-    /// The rows from the view's root down to `index`, false when a
-    /// collapsed branch hides it or it lies outside the root.
-    bool ShownPath(QModelIndex index, std::vector<int>& path) const;
-    QModelIndex FindKeyed(const QString& text, const QModelIndex& current, bool skipCurrent) const;
 
     QAbstractItemView* m_view;
     QTreeView* m_tree;   // null for a list
@@ -91,11 +66,6 @@ private:
     std::vector<Row> m_rows;        // depth first, in the order shown
     QHash<QModelIndex, int> m_rowOf;
     bool m_stale = true;
-
-    NodeKeys m_keys;
-    std::set<std::pair<QString, quintptr>> m_sorted;   // case-folded text, key
-    QHash<quintptr, QString> m_foldedOf;
-    QSet<quintptr> m_pending;   // added or changed since read
 };
 
 /// @short A list of items whose typed keys are found as ViewTypeAhead finds

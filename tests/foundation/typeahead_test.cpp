@@ -4,42 +4,33 @@
 
 #include <functional>
 
-// Rows 0..5 of a column; the search compares case-folded prefixes and walks
-// the texts in their order from the current row, going round.
-TEST(TypeAheadIndex, FindsTheNextRowWhoseTextStartsWithTheTypedText)
+// Rows 0..5 of a column, in no order of their texts: the search compares
+// case-folded prefixes and walks the rows as they stand from a row, going
+// round, so that an unsorted list finds what the user reads.
+TEST(TypeAheadIndex, FindsTheNextRowWhoseTextStartsWithTheTypedTextInRowOrder)
 {
     TypeAheadIndex index;
-    EXPECT_EQ(index.Find(QStringLiteral("a"), 0, false, false), -1);   // not built
+    EXPECT_EQ(index.FindInRowOrder(QStringLiteral("a"), 0), -1);   // not built
     index.Build({QStringLiteral("banana"), QStringLiteral("Apple"), QStringLiteral(""), QStringLiteral("apricot"),
                  QStringLiteral("Bank"), QStringLiteral("apple")});
-    // Sorted: "" (2), "apple" (1), "apple" (5), "apricot" (3), "banana" (0), "bank" (4).
     const struct {
         const char* text;
-        int current;
-        bool skip;
-        bool backwards;
+        int from;
         int row;
     } cases[] = {
-        {"a", -1, false, false, 1},   // no current row: the first in order
-        {"A", 1, false, false, 1},    // the current row matches: it stays
-        {"a", 1, true, false, 5},     // skipping it: the next
-        {"a", 3, true, false, 1},     // past the last: round to the first
-        {"ap", 0, false, false, 1},   // from a row after the run: round
-        {"apr", 1, false, false, 3},
-        {"BAN", 2, false, false, 0},  // from a row before the run: its first
-        {"bank", 0, true, false, 4},
-        {"b", 4, true, true, 0},      // walking down a descending list
-        {"b", 0, true, true, 4},      // ... round to the last
-        {"x", 1, false, false, -1},
-        {"applex", 1, false, false, -1},
-        {"", 1, false, false, -1},
+        {"a", 0, 1},      {"A", 1, 1},    // the row it starts on may be found
+        {"a", 2, 3},      {"a", 4, 5},
+        {"ap", 0, 1},     {"apr", 4, 3},  // round to the first rows
+        {"BAN", 1, 4},    {"bank", 5, 4},
+        {"b", 5, 0},      {"b", -3, 0},   // a row outside: from the first
+        {"x", 1, -1},     {"applex", 1, -1},
+        {"", 1, -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(index.Find(QString::fromLatin1(c.text), c.current, c.skip, c.backwards), c.row)
-            << c.text << " from " << c.current;
+        EXPECT_EQ(index.FindInRowOrder(QString::fromLatin1(c.text), c.from), c.row) << c.text << " from " << c.from;
     index.Clear();
     EXPECT_FALSE(index.IsBuilt());
-    EXPECT_EQ(index.Find(QStringLiteral("a"), 0, false, false), -1);
+    EXPECT_EQ(index.FindInRowOrder(QStringLiteral("a"), 0), -1);
 }
 
 // Keys typed in quick succession make one text; a repeated key steps.

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -38,6 +39,17 @@ QList<qint32> OracleOrder(CKorDoc& doc, qint32 topic, qint32 fieldId, QList<qint
         return ascending ? c < 0 : c > 0;
     });
     return keys;
+}
+
+/// Types the keys into the widget one by one, letters beyond ASCII too.
+void TypeKeys(QWidget* widget, const QString& keys)
+{
+    for (const QChar key : keys) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key(key.toUpper().unicode()), Qt::NoModifier, QString(key));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key(key.toUpper().unicode()), Qt::NoModifier, QString(key));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 }  // namespace
@@ -264,39 +276,149 @@ TEST_F(ListTest, FindingRowsByColumnText)
     EXPECT_EQ(list->KeyAt(3), codes[3]);
 }
 
-// A key typed on a row (in a cell that takes no text) jumps to the next row
-// whose text in the sorted column starts with what was typed, from the
-// texts the list keeps.
-TEST_F(ListTest, TypedKeysJumpToTheRowWhoseSortedColumnStartsWithThem)
+// A key typed on a row (in a cell that takes no text) selects the first
+// row from the current one on (after it for a new text), going round, whose
+// cell in the current column starts with what was typed, without regard to
+// case: the rows in the order they stand, as the list opens or sorted.
+TEST_F(ListTest, TypedKeysSelectTheNextRowWhoseCellInTheCurrentColumnStartsWithThem)
 {
     const int interval = QApplication::keyboardInputInterval();
     // The keys of one text, however slow the machine.
     QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
     ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
-    ClickHeader(list, CodingField::Comment);
-    ASSERT_EQ(list->SortColumn(), list->ColumnOfField(CodingField::Comment));
-    const int document = list->ColumnOfField(CodingField::Document);
-    const auto comment = [&] { return Text(list, list->currentIndex().row(), CodingField::Comment); };
-    list->setCurrentIndex(list->model()->index(0, document));
-    list->setFocus();
+    const qint32 code = CodingField::Code;
+    const qint32 document = CodingField::Document;
+    struct Case {
+        qint32 field;   // of the current cell
+        int from;
+        const char* keys;
+        int row;        // current after the keys
+        const char* text;
+    };
+    const auto walk = [&](std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            list->setCurrentIndex(Cell(list, c.from, c.field));
+            list->setFocus();
+            list->keyboardSearch({});   // the next key starts a new text
+            TypeKeys(list, QString::fromUtf8(c.keys));
+            const QModelIndex current = list->currentIndex();
+            EXPECT_EQ(current.row(), c.row) << c.keys << " from " << c.from;
+            EXPECT_EQ(current.column(), list->ColumnOfField(c.field)) << c.keys;
+            EXPECT_EQ(Text(list, current.row(), c.field), QString::fromUtf8(c.text)) << c.keys;
+            EXPECT_EQ(list->CellEditor(), nullptr) << c.keys;
+            EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1) << c.keys;
+        }
+    };
 
-    QTest::keyClicks(list, "ban");
-    EXPECT_EQ(list->CellEditor(), nullptr);
-    EXPECT_EQ(comment(), "banana");
-    EXPECT_EQ(list->currentIndex().column(), document);
-    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
-    QTest::keyClicks(list, "x");   // "banx" starts no row: the row stays
-    EXPECT_EQ(comment(), "banana");
-    list->keyboardSearch({});      // the next key starts a new text
-    QTest::keyClicks(list, "Z");
-    EXPECT_EQ(comment(), "zebra");
+    // As opened, unsorted: codes Bank, Databank, bankrupt, Ärger, Bank,
+    // bankrupt; documents Anna, Anna, Bert, Bert, Zeitung, Zeitung.
+    ASSERT_EQ(list->SortColumn(), -1);
+    ASSERT_EQ(Rows(list), codings);
+    walk({
+        {code, 0, "b", 2, "bankrupt"},
+        {code, 2, "b", 4, "Bank"},
+        {code, 5, "b", 0, "Bank"},   // going round
+        {code, 0, "D", 1, "Databank"},
+        {code, 1, "d", 1, "Databank"},   // ... to the current row
+        {code, 0, "BANKR", 2, "bankrupt"},
+        {code, 4, "ä", 3, "Ärger"},
+        {code, 0, "bankx", 2, "bankrupt"},   // "bankx" starts no row: the row of "bank" stays
+        {code, 3, "q", 3, "Ärger"},
+        {document, 0, "i", 1, "Interview Anna"},
+        {document, 1, "interview", 2, "Interview Bert"},
+        {document, 1, "z", 4, "Zeitung"},
+    });
 
-    // Descending: the next row down is found the same way.
-    ClickHeader(list, CodingField::Comment);
+    // Sorted by the document descending (ties by key, descending too).
+    ClickHeader(list, document);
+    ClickHeader(list, document);
     ASSERT_FALSE(list->Ascending());
+    ASSERT_EQ(Rows(list), QList<qint32>({codings[5], codings[4], codings[3], codings[2], codings[1], codings[0]}));
+    walk({
+        {code, 0, "b", 1, "Bank"},
+        {code, 1, "bankr", 3, "bankrupt"},
+        {code, 3, "b", 5, "Bank"},
+        {code, 5, "d", 4, "Databank"},
+        {document, 0, "i", 2, "Interview Bert"},
+        {document, 4, "z", 0, "Zeitung"},
+        {document, 3, "i", 4, "Interview Anna"},
+    });
+
+    // A key after a change of the rows: sorted no more, a coding gone, a
+    // code renamed.
+    list->ClearSort();
+    doc.GetRegistry().NotifyDeleted(ObjectKind::Codings, codings[4]);
+    ASSERT_EQ(list->RowCount(), 5);
+    const int bert = list->Model()->RowOfKey(codings[2]);
+    walk({{code, list->Model()->RowOfKey(codings[1]), "b", list->Model()->RowOfKey(codings[0]), "Bank"}});
+    ListNotifyInfo rename;
+    rename.query = false;
+    rename.topic = ObjectKind::Codes;
+    rename.itemId = codes[1];
+    rename.mask = ListNotifyMask::Name;
+    rename.name = QStringLiteral("Bistro");
+    listOwner.Request(rename);
+    ASSERT_EQ(doctest::ValueOf(db(), ObjectKind::Codes, codes[1], CodeField::Name), "Bistro");
+    const int bistro = list->Model()->RowOfKey(codings[1]);
+    walk({{code, bert, "bi", bistro, "Bistro"}, {code, bert, "da", bert, "bankrupt"}});
+
+    // Keys typed quickly make one text; after a pause a new one starts.
+    list->setCurrentIndex(Cell(list, 0, document));
     list->keyboardSearch({});
-    QTest::keyClicks(list, "a");
-    EXPECT_EQ(comment(), "apple");
+    QTest::keyClicks(list, "intx");   // "int" finds the next row, "intx" none: it stays
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(Text(list, 1, document), "Interview Bert");
+    list->keyboardSearch({});
+    QTest::keyClicks(list, "Z");
+    EXPECT_EQ(Text(list, list->currentIndex().row(), document), "Zeitung");
+
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+// The texts keys look for are read once and then follow the rows: a
+// refresh that changes no text (a referenced code told again with the same
+// name, a count), a sort, a key in a sorted list read nothing again; a row
+// told changed is read again alone.
+TEST_F(ListTest, AKeyAfterARefreshReadsOnlyTheTextsThatChanged)
+{
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
+    const auto type = [&](const char* keys) {
+        list->setCurrentIndex(Cell(list, 0, CodingField::Code));
+        list->setFocus();
+        list->keyboardSearch({});
+        TypeKeys(list, QString::fromUtf8(keys));
+        QCoreApplication::processEvents();
+        return Text(list, list->currentIndex().row(), CodingField::Code);
+    };
+    quint64 before = list->TypedReads();
+    EXPECT_EQ(type("ä"), "Ärger");
+    EXPECT_LE(list->TypedReads() - before, quint64(list->RowCount()));
+
+    before = list->TypedReads();
+    for (const qint32 code : codes)
+        doc.NotifyChanged(ObjectKind::Codes, code);   // as a refresh of the counts tells them
+    QCoreApplication::processEvents();
+    EXPECT_EQ(type("data"), "Databank");
+    EXPECT_EQ(type("zz"), "Bank");
+    EXPECT_EQ(list->TypedReads(), before);
+
+    ClickHeader(list, CodingField::Document);
+    ClickHeader(list, CodingField::Code);
+    EXPECT_EQ(type("ä"), "Ärger");
+    EXPECT_EQ(list->TypedReads(), before);
+
+    // The current cell passing through another column and back (as the
+    // focus gives the first cell) finds the code column's texts again.
+    list->setCurrentIndex(Cell(list, 0, CodingField::Document));
+    EXPECT_EQ(type("ä"), "Ärger");
+    EXPECT_EQ(list->TypedReads(), before);
+
+    before = list->TypedReads();
+    doc.NotifyChanged(ObjectKind::Codings, codings[3]);
+    EXPECT_EQ(type("d"), "Databank");
+    EXPECT_EQ(list->TypedReads(), before + 1);
 
     QApplication::setKeyboardInputInterval(interval);
 }
@@ -311,12 +433,16 @@ TEST_F(ListTest, AnEditedCellIsFoundByItsNewTextAndSortsByIt)
     ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
     ClickHeader(list, CodingField::Comment);
     ASSERT_TRUE(list->Ascending());
-    const int document = list->ColumnOfField(CodingField::Document);
+    const int comment = list->ColumnOfField(CodingField::Comment);
+    const bool categorial = list->CategorialCombo();
+    // Keys look in the comment column: with editing off they find, not edit.
     const auto typeOn = [&](int row, const char* typed) {
-        list->setCurrentIndex(list->model()->index(row, document));
+        list->SetEditing(false, categorial);
+        list->setCurrentIndex(list->model()->index(row, comment));
         list->setFocus();
         list->keyboardSearch({});
         QTest::keyClicks(list, typed);
+        list->SetEditing(true, categorial);
         return list->KeyAt(list->currentIndex().row());
     };
     // The texts of the sort are in use before the edit.

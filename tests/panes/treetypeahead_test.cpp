@@ -174,15 +174,18 @@ TEST_F(TreeTypeAheadTest, TheKeptNamesFollowTheTreesChanges)
     Walk(codeTree, {{root, 0, "k", "Code system"}});
 }
 
-// After the first key the names are not read again: a key after a count
-// update, a collapse, a move or a new code asks only the names of the nodes
-// the change touched, so that its cost does not grow with the tree.
+// A node's name comes with the rest of it when the tree places it or it is
+// told again: no key asks a name, the first after the fill included, nor one
+// after a count update, a collapse, a move or a new code, so that no key's
+// cost grows with the tree.
 TEST_F(TreeTypeAheadTest, AKeyAfterAChangeAsksOnlyTheNamesItTouched)
 {
     BuildProject();
     codeTree.show();
     const qint32 root = ObjectKind::CodeSystemRoot;
+    owner.nameQueries = 0;
     Walk(codeTree, {{root, 0, "j", "Joy"}});
+    EXPECT_EQ(owner.nameQueries, 0);
     int nodes = 0;
     CIdTreeModel::Walk(codeTree.Model().Top(), [&nodes](TreeNode*) { ++nodes; });
     ASSERT_GT(nodes, 8);
@@ -190,14 +193,14 @@ TEST_F(TreeTypeAheadTest, AKeyAfterAChangeAsksOnlyTheNamesItTouched)
     owner.nameQueries = 0;
     codeTree.Model().NodeChanged(codeTree.FindNode(ObjectKind::Codes, codeJoy));   // a count told again
     Walk(codeTree, {{root, 0, "j", "Joy"}});
-    EXPECT_EQ(owner.nameQueries, 1);
+    EXPECT_EQ(owner.nameQueries, 0);
 
     owner.nameQueries = 0;
     SetExpanded(codeTree, codeTree.FindNode(ObjectKind::Codes, codeFear), false);
     Walk(codeTree, {{root, 0, "at", "Code system"}});
     SetExpanded(codeTree, codeTree.FindNode(ObjectKind::Codes, codeFear), true);
     Walk(codeTree, {{root, 0, "at", "At night"}});
-    EXPECT_LE(owner.nameQueries, 2);
+    EXPECT_EQ(owner.nameQueries, 0);
 
     owner.nameQueries = 0;
     TreeNode* places = codeTree.FindNode(ObjectKind::Codes, codePlaces);
@@ -211,9 +214,7 @@ TEST_F(TreeTypeAheadTest, AKeyAfterAChangeAsksOnlyTheNamesItTouched)
     record.name = QStringLiteral("In crowds");
     ASSERT_GT(doc.NewCode(record), 0);
     Walk(codeTree, {{root, 0, "in", "In crowds"}});
-    EXPECT_GE(owner.nameQueries, 1);
-    EXPECT_LE(owner.nameQueries, 3);
-    EXPECT_LT(owner.nameQueries, nodes);
+    EXPECT_EQ(owner.nameQueries, 0);
 }
 
 }  // namespace
