@@ -75,6 +75,27 @@ void KeepWaitWindowPainted()
     g_sincePaint.start();
 }
 
+QString TimedWaitText(const QString& text, qint64 seconds)
+{
+    return seconds > 0 ? LoadString(FoundationText::WaitTimeSoFar).arg(text).arg(seconds) : text;
+}
+
+TimedWaitLine::TimedWaitLine()
+{
+    m_clock.start();
+}
+
+bool TimedWaitLine::Show(const QString& text)
+{
+    const QString line = TimedWaitText(text, m_clock.elapsed() / 1000);
+    if (line != m_shown) {
+        m_shown = line;
+        SetWaitText(line);
+    }
+    KeepWaitWindowPainted();
+    return !WaitCancelAsked();
+}
+
 WaitWindowScope::WaitWindowScope(const QString& text)
 {
     if (GetWaitWindow()) {
