@@ -77,7 +77,11 @@ void KeepWaitWindowPainted()
 
 QString TimedWaitText(const QString& text, qint64 seconds)
 {
-    return seconds > 0 ? LoadString(FoundationText::WaitTimeSoFar).arg(text).arg(seconds) : text;
+    if (seconds <= 0)
+        return text;
+    // Without the language table (tools, some tests) the line stays as given.
+    const QString format = LoadString(FoundationText::WaitTimeSoFar);
+    return format.contains(QLatin1String("%2")) ? format.arg(text).arg(seconds) : text;
 }
 
 TimedWaitLine::TimedWaitLine()

@@ -13,7 +13,6 @@
 #include "document/wordconversion.h"
 #include "foundation/externalfiles.h"
 #include "foundation/richtexthelpers.h"
-#include "foundation/waitwindow.h"
 #include "platform/files/zippart.h"
 #include "platform/office/officeconverter.h"
 #include "platform/pdf/pdfmemorydocument.h"
@@ -450,14 +449,16 @@ TEST_F(DocumentImportTest, WhileNoWordFileIsMadeTheLineCountsTheSeconds)
     const QString second = Source(QStringLiteral("Second.docx"));
     ASSERT_TRUE(testutil::WriteDocx(first, "First") && testutil::WriteDocx(second, "Second"));
     const QString counting = LoadString(ImportText::ConvertingWordFiles);
-    // Played as the user: the first file is let go once a second has been
+    // Played as the user: the first file is let go once seconds have been
     // told with none made, the second once one was counted.
-    const QString stillNone = TimedWaitText(counting.arg(0).arg(2), 1);
+    const QString none = counting.arg(0).arg(2);
+    QString stillNone;
     bool releasedFirst = false;
     bool releasedAll = false;
     waits.onText = [&](const QString& line) {
-        if (!releasedFirst && line == stillNone) {
+        if (!releasedFirst && line != none && testutil::Untimed(line) == none) {
             releasedFirst = true;
+            stillNone = line;
             office.ReleaseFile(1);
         } else if (releasedFirst && !releasedAll && testutil::Untimed(line) == counting.arg(1).arg(2)) {
             releasedAll = true;
@@ -470,6 +471,7 @@ TEST_F(DocumentImportTest, WhileNoWordFileIsMadeTheLineCountsTheSeconds)
     EXPECT_EQ(outcomes[0].result, OfficeConvertResult::Converted);
     EXPECT_EQ(outcomes[1].result, OfficeConvertResult::Converted);
     const QStringList lines = testutil::Untimed(waits.texts);
+    ASSERT_FALSE(stillNone.isEmpty()) << waits.texts.join(u'|').toStdString();
     const qsizetype still = waits.texts.indexOf(stillNone);
     ASSERT_GT(still, 0) << waits.texts.join(u'|').toStdString();
     const qsizetype one = lines.indexOf(counting.arg(1).arg(2));

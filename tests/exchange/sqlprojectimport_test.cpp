@@ -12,7 +12,6 @@
 #include "exchange/exchangetesting.h"
 #include "exchange/sqlprojectimport.h"
 #include "foundation/richtexthelpers.h"
-#include "foundation/waitwindow.h"
 #include "platform/office/officeconverter.h"
 #include "platform/rtf/richeditctrlex.h"
 
@@ -338,8 +337,15 @@ TEST_F(NvpTest, TheMemoConversionCountsItsSecondsAndCancelImportsNothing)
     nvp::SetMemoConversion({});
     testutil::FakeOffice office;
     testutil::RecordingWaitHost waits;
-    const QString counting = LoadString(ImportText::ConvertingWordFiles);
-    waits.cancelAt = TimedWaitText(counting.arg(0).arg(1), 1);
+    const QString none = LoadString(ImportText::ConvertingWordFiles).arg(0).arg(1);
+    // The user stops it once the line tells seconds with none made.
+    QString moved;
+    waits.onText = [&](const QString& line) {
+        if (moved.isEmpty() && line != none && testutil::Untimed(line) == none) {
+            moved = line;
+            waits.cancel = true;
+        }
+    };
     {
         Fixture f(source);
         const QString folder = f.Item(QStringLiteral("F"), 0);
@@ -353,8 +359,8 @@ TEST_F(NvpTest, TheMemoConversionCountsItsSecondsAndCancelImportsNothing)
     messages.texts.clear();
     const SqlProjectImporter import(doc, Connect());
     EXPECT_FALSE(import.Succeeded());
-    EXPECT_TRUE(waits.texts.contains(counting.arg(0).arg(1))) << waits.texts.join(u'|').toStdString();
-    EXPECT_TRUE(waits.texts.contains(waits.cancelAt)) << waits.texts.join(u'|').toStdString();
+    EXPECT_TRUE(waits.texts.contains(none)) << waits.texts.join(u'|').toStdString();
+    EXPECT_FALSE(moved.isEmpty()) << waits.texts.join(u'|').toStdString();
     EXPECT_TRUE(testutil::FakeOffice::Ended(office.LauncherId()));
     EXPECT_TRUE(testutil::FakeOffice::Ended(office.ChildId()));
     EXPECT_EQ(import.Error(), LoadString(ImportText::ConversionCancelled));

@@ -208,25 +208,40 @@ TEST(Workbook, XlsIsConvertedAndReadWithFreexl)
 // it go, once the line has moved.
 TEST(Workbook, TheXlsConversionCountsItsSecondsAndCancelStopsItWhole)
 {
+    struct Strings {
+        Strings() : open(g_pStringStore->Open(testutil::StringTablePath(), 1)) {}
+        ~Strings() { g_pStringStore->Close(); }
+        bool open;
+    } strings;
+    ASSERT_TRUE(strings.open);
     const QString converting = LoadString(FoundationText::ConvertingToXls);
-    const QString moved = TimedWaitText(converting, 1);
-    ASSERT_NE(moved, converting);
+    ASSERT_NE(TimedWaitText(converting, 1), converting);
+    // The first line that tells seconds, whichever: a busy machine may
+    // pass the first second by.
+    const auto timed = [&](const QString& line) {
+        return line != converting && testutil::Untimed(line) == converting;
+    };
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "waited for");
         testutil::FakeOffice office;
         testutil::RecordingWaitHost host;
+        QString moved;
         host.onText = [&](const QString& line) {
-            if (line == moved && !cancel)
+            if (!moved.isEmpty() || !timed(line))
+                return;
+            moved = line;
+            if (cancel)
+                host.cancel = true;
+            else
                 office.Release();
         };
-        if (cancel)
-            host.cancelAt = moved;
         testutil::TempDir dir;
         const QString path = dir.file("book.xls");
         QString saved;
         QString error;
         const bool written = WriteSample(path, &saved, &error);
         EXPECT_EQ(host.opened, host.closed);
+        ASSERT_FALSE(moved.isEmpty()) << host.texts.join(u'|').toStdString();
         const qsizetype at = host.texts.indexOf(moved);
         ASSERT_GT(at, 0) << host.texts.join(u'|').toStdString();
         for (qsizetype i = 0; i < at; ++i)
