@@ -1,6 +1,7 @@
 // The table exports on the large project (5,000 documents, 300,000 codings):
 // every coding with its text as a workbook and as an HTML page, the code
-// matrix as tab text and as a workbook, and every document into folders.
+// matrix as tab text and as a workbook, and every document into folders;
+// 40,000 retrieved segments as .xls beside LibreOffice's own conversion.
 // Each export is timed from the call to the file in place.
 
 #include "bench/benchmemory.h"
@@ -9,8 +10,15 @@
 #include "document/storeaccess.h"
 #include "exchange/tableexports.h"
 #include "foundation/ids.h"
+#include "platform/office/officeconverter.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +66,108 @@ void BM_CodingsAsWorkbook(benchmark::State& state)
     state.counters["mb_above_project"] = above;
 }
 BENCHMARK(BM_CodingsAsWorkbook)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// Seconds of a LibreOffice conversion of `book` to .xls run as a user runs
+/// it; `profile` empty takes the user's own profile. Negative when it failed.
+double OfficeAloneSeconds(const QString& book, const QString& outFolder, const QString& profile)
+{
+    QStringList arguments = {QStringLiteral("--headless")};
+    if (!profile.isEmpty())
+        arguments.append(QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString());
+    arguments += {QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"), outFolder, book};
+    QElapsedTimer clock;
+    clock.start();
+    QProcess office;
+    office.start(FindOfficeProgram(), arguments);
+    if (!office.waitForFinished(-1) || !QFileInfo::exists(QDir(outFolder).filePath(QFileInfo(book).completeBaseName()
+                                                                                   + QStringLiteral(".xls"))))
+        return -1;
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+/// The Retrieved Segments table of 40,000 codings saved as .xls through
+/// the program's path (rows, the .xlsx, LibreOffice), beside LibreOffice's
+/// own conversion of the same .xlsx run alone (`soffice --headless
+/// --convert-to xls`, the user's profile) in the same run. The slowest of
+/// the rounds is reported. Goal: the program's .xls within 1.5× of
+/// LibreOffice alone. `office_seeded_s` is LibreOffice alone in a profile
+/// that has started before, the floor of any conversion through it;
+/// `office_fresh_profile_s` in a new empty profile, as the program ran it
+/// before it marked its profiles.
+void BM_SegmentsAsXlsBesideLibreOffice(benchmark::State& state)
+{
+    if (FindOfficeProgram().isEmpty()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    ExportProject project;
+    if (!project.Start(state))
+        return;
+    constexpr qsizetype kRows = 40000;
+    const QList<qint32> all = project.Codings();
+    QList<qint32> codings;
+    // Spread over the project, as a code's segments are over its documents.
+    for (qsizetype i = 0; i < kRows && !all.isEmpty(); ++i)
+        codings.append(all.at(i * all.size() / kRows));
+    CKorDoc& doc = project.shell.doc;
+    QTemporaryDir seeded;
+    double xls = 0;
+    double xlsx = 0;
+    double alone = 0;
+    double floor = 0;
+    double unseeded = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const QDir out(QDir(project.out.path()).filePath(QString::number(++round)));
+        QDir().mkpath(out.path());
+        QElapsedTimer clock;
+        clock.start();
+        QString path = out.filePath(QStringLiteral("segments.xls"));
+        if (!doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Codings, codings, path, false, nullptr)) {
+            state.SkipWithError("the .xls export failed");
+            return;
+        }
+        xls = std::max(xls, double(clock.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        clock.restart();
+        QString book = out.filePath(QStringLiteral("segments.xlsx"));
+        if (!doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Codings, codings, book, false, nullptr)) {
+            state.SkipWithError("the .xlsx export failed");
+            return;
+        }
+        xlsx = std::max(xlsx, double(clock.nsecsElapsed()) / 1e9);
+        const QString own = out.filePath(QStringLiteral("alone"));
+        const QString warm = out.filePath(QStringLiteral("seeded"));
+        QDir().mkpath(own);
+        QDir().mkpath(warm);
+        const double byItself = OfficeAloneSeconds(book, own, QString());
+        // The first start fills the profile; the second is measured.
+        const double first = round == 1 ? OfficeAloneSeconds(book, warm, seeded.path()) : 0;
+        const double seededRun = OfficeAloneSeconds(book, warm, seeded.path());
+        // As the program converted before its profiles were marked: a new
+        // empty profile each time.
+        QTemporaryDir fresh;
+        const QString unmarked = out.filePath(QStringLiteral("fresh"));
+        QDir().mkpath(unmarked);
+        const double freshRun = OfficeAloneSeconds(book, unmarked, fresh.path());
+        if (byItself < 0 || first < 0 || seededRun < 0 || freshRun < 0) {
+            state.SkipWithError("LibreOffice alone did not convert the .xlsx");
+            return;
+        }
+        alone = std::max(alone, byItself);
+        floor = std::max(floor, seededRun);
+        unseeded = std::max(unseeded, freshRun);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(codings.size());
+    state.counters["program_xls_s"] = xls;
+    state.counters["program_xlsx_s"] = xlsx;
+    state.counters["office_alone_s"] = alone;
+    state.counters["office_seeded_s"] = floor;
+    state.counters["office_fresh_profile_s"] = unseeded;
+    state.counters["ratio_to_alone"] = alone > 0 ? xls / alone : 0;
+}
+BENCHMARK(BM_SegmentsAsXlsBesideLibreOffice)->Unit(benchmark::kSecond)->Iterations(2);
 
 /// Goal: at most 5 s.
 void BM_CodingsAsHtml(benchmark::State& state)

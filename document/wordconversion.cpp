@@ -39,17 +39,18 @@ bool ConvertWordFilesToRtf(const QStringList& sources, const QString& folder, in
         runNames[run].insert(name);
     }
     // LibreOffice takes seconds per run: the wait window counts the files
-    // made meanwhile, keeps painting and offers to stop the conversion.
+    // made meanwhile and the seconds so far, keeps painting and offers to
+    // stop the conversion.
     const qsizetype total = sources.size();
     const QString counting = LoadString(ImportText::ConvertingWordFiles);
     const WaitWindowScope waiting(counting.arg(0).arg(total));
     const WaitCancelScope cancellable;
     qsizetype done = 0;
+    TimedWaitLine line;
     const auto progress = [&](int made) {
-        SetWaitText(counting.arg(done + made).arg(total));
-        KeepWaitWindowPainted();
+        const bool go = line.Show(counting.arg(done + made).arg(total));
         PumpUiMessages();
-        return !WaitCancelAsked();
+        return go && !WaitCancelAsked();
     };
     bool installed = true;
     for (qsizetype run = 0; run < runs.size(); ++run) {
@@ -78,7 +79,7 @@ bool ConvertWordFilesToRtf(const QStringList& sources, const QString& folder, in
             }
         }
         done += runs[run].size();
-        SetWaitText(counting.arg(done).arg(total));
+        line.Show(counting.arg(done).arg(total));
     }
     return true;
 }

@@ -47,6 +47,9 @@ constexpr int kNotCopied = 213005;
 constexpr int kDamagedContent = 213006;
 constexpr int kWriteFailed = 213008;
 constexpr int kMemoNotConverted = 213007;
+/// LibreOffice converts every memo in one run; the wait window offers a
+/// Cancel meanwhile, so the limit only ends one that hangs.
+constexpr int kMemoConversionTimeoutMs = 10 * 60 * 1000;
 
 constexpr char16_t kNameOffset = 641;
 constexpr int kNameUnits = 256;
@@ -93,13 +96,25 @@ void ImportSourceFiles(CKorDoc& doc, qint32 group, QStringList& paths, QList<qin
     DocumentFileImport(doc).Run(group, &paths, &ids, true);
 }
 
-bool ConvertMemos(const QStringList& paths, const QString& folder, QList<QByteArray>& rtf)
+/// False when the memos could not be converted; `stopped` then says that
+/// the user stopped the conversion.
+bool ConvertMemos(const QStringList& paths, const QString& folder, QList<QByteArray>& rtf, bool& stopped)
 {
+    stopped = false;
     if (MemoConversionHook())
         return MemoConversionHook()(paths, folder, rtf);
     QStringList outputs;
     QString error;
-    if (ConvertManyWithOffice(paths, QStringLiteral("rtf"), folder, outputs, error) != OfficeConvertResult::Converted)
+    // LibreOffice takes seconds: the line counts the memos made and the
+    // seconds so far, and a Cancel stops it.
+    const QString counting = LoadString(ImportText::ConvertingWordFiles);
+    const WaitCancelScope cancellable;
+    TimedWaitLine line;
+    const OfficeConvertResult result =
+        ConvertManyWithOffice(paths, QStringLiteral("rtf"), folder, outputs, error, kMemoConversionTimeoutMs,
+                              [&](int made) { return line.Show(counting.arg(made).arg(paths.size())); });
+    stopped = result == OfficeConvertResult::Stopped;
+    if (result != OfficeConvertResult::Converted)
         return false;
     rtf.clear();
     for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -547,8 +562,15 @@ bool SqlProjectImporter::ReadMemos()
         paths.append(path);
     }
     QList<QByteArray> rtf;
-    if (!paths.isEmpty() && !ConvertMemos(paths, m_work->path(), rtf))
-        return Fail(LoadString(kMemoNotConverted).arg(memos.first().name));
+    bool stopped = false;
+    if (!paths.isEmpty() && !ConvertMemos(paths, m_work->path(), rtf, stopped)) {
+        if (!stopped)
+            return Fail(LoadString(kMemoNotConverted).arg(memos.first().name));
+        m_error = LoadString(ImportText::ConversionCancelled);
+        return false;
+    }
+    if (!paths.isEmpty())
+        SetWaitText(LoadString(kImportWaiting));   // the import's own line again
     for (const QString& path : std::as_const(paths))
         QFile::remove(path);
     for (qsizetype i = 0; i < memos.size(); ++i) {

@@ -481,12 +481,18 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
         ok = sheet->SetColumnWidth(c, c, widths.at(c));
     if (book)
         return ok;
-    waiting.reset();
-    if (!ok)
+    if (!ok) {
+        waiting.reset();
         return Fail(file, LoadString(ExportText::CellNotWritten));
+    }
+    // Writing out the book takes seconds of its own: the window stays and
+    // names the file meanwhile.
+    SetWaitText(LoadString(FoundationText::WaitHeadingAndStep).arg(layout.title, QFileInfo(file).fileName()));
     QString saved;
     QString error;
-    if (!own.Save(file, &saved, &error))
+    const bool saveDone = own.Save(file, &saved, &error);
+    waiting.reset();
+    if (!saveDone)
         return Fail(file, error);
     path = saved;
     if (openAfter)

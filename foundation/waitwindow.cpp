@@ -75,6 +75,31 @@ void KeepWaitWindowPainted()
     g_sincePaint.start();
 }
 
+QString TimedWaitText(const QString& text, qint64 seconds)
+{
+    if (seconds <= 0)
+        return text;
+    // Without the language table (tools, some tests) the line stays as given.
+    const QString format = LoadString(FoundationText::WaitTimeSoFar);
+    return format.contains(QLatin1String("%2")) ? format.arg(text).arg(seconds) : text;
+}
+
+TimedWaitLine::TimedWaitLine()
+{
+    m_clock.start();
+}
+
+bool TimedWaitLine::Show(const QString& text)
+{
+    const QString line = TimedWaitText(text, m_clock.elapsed() / 1000);
+    if (line != m_shown) {
+        m_shown = line;
+        SetWaitText(line);
+    }
+    KeepWaitWindowPainted();
+    return !WaitCancelAsked();
+}
+
 WaitWindowScope::WaitWindowScope(const QString& text)
 {
     if (GetWaitWindow()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 
 /// @short The progress line that long work on the UI thread shows in the
@@ -88,6 +89,26 @@ constexpr int kWaitTextIntervalMs = kWaitPaintIntervalMs / 2;
 /// kWaitPaintIntervalMs or longer ago. Cheap enough to call once per item
 /// of a long loop; nothing when no window is shown.
 void KeepWaitWindowPainted();
+
+/// The line of work another program does for this one (LibreOffice), which
+/// tells little or nothing of how far it is: after the first second the
+/// line carries the seconds so far, so that the window shows the work goes
+/// on. `seconds` 0 gives the text alone.
+QString TimedWaitText(const QString& text, qint64 seconds);
+
+/// Shows such a line from the time it is made: each call sets it when the
+/// text or the second changed and keeps the window painted, so that a call
+/// every few milliseconds moves the line once a second at least.
+class TimedWaitLine {
+public:
+    TimedWaitLine();
+    /// False once the user asked the shown window's Cancel to stop.
+    bool Show(const QString& text);
+
+private:
+    QElapsedTimer m_clock;
+    QString m_shown;
+};
 
 /// The wait window for a scope: shows one with `text` unless one is shown
 /// already (then only its line changes), and closes at the end only the

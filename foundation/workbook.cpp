@@ -30,7 +30,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <vector>
 #include <cerrno>
@@ -47,6 +46,9 @@ constexpr double kMaxRowHeight = 409.0;          // points, Excel's limit
 constexpr int kXlsMaxRows = int(kXlsSheetRows);
 constexpr int kXlsMaxColumns = 256;
 const char* const kXlsFormat = "xls:MS Excel 97";
+/// The longest an .xls conversion may take: the wait window offers a Cancel
+/// meanwhile, so the limit only ends a LibreOffice that hangs.
+constexpr int kXlsTimeoutMs = 10 * 60 * 1000;
 // A hostile archive may claim any size: parts larger than this are refused
 // before they are inflated.
 constexpr quint64 kMaxPartBytes = 256ull * 1024 * 1024;
@@ -456,26 +458,27 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
         return fail(QStringLiteral("no workbook was made"));
     if (m_failed)
         return fail(QStringLiteral("a cell could not be written"));
-    // Writing out a large book and converting it take seconds: they run on
-    // a helper thread while a shown wait window keeps painting.
-    const auto aside = [](auto work) {
-        if (!GetWaitWindow())
-            return work();
-        auto running = std::async(std::launch::async, work);
+    // Writing out a large book takes seconds: it runs on a helper thread
+    // while a shown wait window keeps painting. CloseBook writes the scratch
+    // file and frees the book. The library's own words leave out the
+    // system's (a full disk): they are kept from the thread that wrote.
+    const auto close = [book = m_book] {
+        errno = 0;
+        const lxw_error result = CloseBook(book);
+        return std::pair(result, errno);
+    };
+    std::pair<lxw_error, int> closing;
+    if (GetWaitWindow()) {
+        auto running = std::async(std::launch::async, close);
         do {
             if (IWaitWindow* wait = GetWaitWindow())
                 wait->Pump();
         } while (running.wait_for(std::chrono::milliseconds(kWaitPaintIntervalMs)) != std::future_status::ready);
-        return running.get();
-    };
-    // CloseBook writes the scratch file and frees the book. The library's
-    // own words leave out the system's (a full disk): they are kept from
-    // the thread that wrote.
-    const auto [closed, cause] = aside([book = m_book] {
-        errno = 0;
-        const lxw_error result = CloseBook(book);
-        return std::pair(result, errno);
-    });
+        closing = running.get();
+    } else {
+        closing = close();
+    }
+    const auto [closed, cause] = closing;
     m_book = nullptr;
     if (closed != LXW_NO_ERROR) {
         QString reason = QString::fromUtf8(lxw_strerror(closed));
@@ -484,18 +487,24 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
         return fail(QStringLiteral("the workbook could not be written: %1").arg(reason));
     }
     QString made = m_scratch->book;
-    QString why;
-    // LibreOffice takes seconds: a wait window of its own when none is shown,
-    // so that the window keeps painting meanwhile.
-    std::optional<WaitWindowScope> converting;
-    if (!m_xml)
-        converting.emplace(LoadString(FoundationText::ConvertingToXls));
-    if (!m_xml && aside([&] {
-            return ConvertWithOffice(m_scratch->book, QString::fromLatin1(kXlsFormat), m_scratch->folder.path(), made,
-                                     why);
-        }) != OfficeConvertResult::Converted)
-        return fail(why);
-    converting.reset();
+    if (!m_xml) {
+        // LibreOffice takes seconds and tells nothing of its progress: a
+        // wait window of its own when none is shown, whose line counts the
+        // seconds, and a Cancel that stops it. Its output stays in the
+        // scratch folder, which goes with the book.
+        const QString converting = LoadString(FoundationText::ConvertingToXls);
+        const WaitWindowScope waiting(converting);
+        const WaitCancelScope cancellable;
+        TimedWaitLine line;
+        QString why;
+        const OfficeConvertResult result =
+            ConvertWithOffice(m_scratch->book, QString::fromLatin1(kXlsFormat), m_scratch->folder.path(), made, why,
+                              kXlsTimeoutMs, [&](int) { return line.Show(converting); });
+        if (result == OfficeConvertResult::Stopped)
+            return fail(LoadString(FoundationText::XlsCancelled));
+        if (result != OfficeConvertResult::Converted)
+            return fail(why);
+    }
 
     // A target that cannot be written (in use, a folder of that name) gives
     // way to numbered names beside it.

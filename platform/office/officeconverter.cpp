@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,6 +26,29 @@ void StopGroup(QProcess& process)
         ::kill(-pid_t(pid), SIGKILL);
     process.kill();
     process.waitForFinished();
+}
+
+/// Marks a new profile as used by this version already. LibreOffice runs
+/// its graphics self-test on the first start of a version in a profile and
+/// records the version only when a window opened, which a headless run
+/// never does: in a fresh profile every conversion took the test's seconds
+/// of drawing (most of a small conversion, a third of a large one). A
+/// version above every real one counts as not new. Without the mark the
+/// conversion still works, only slower.
+void SeedProfile(const QString& folder)
+{
+    static constexpr char kSettings[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+        "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">"
+        "<value>999.9</value></prop></item>\n"
+        "</oor:items>\n";
+    const QString user = QDir(folder).filePath(QStringLiteral("user"));
+    QFile file(QDir(user).filePath(QStringLiteral("registrymodifications.xcu")));
+    const qint64 size = qint64(sizeof kSettings) - 1;
+    if (QDir().mkpath(user) && file.open(QIODevice::WriteOnly) && file.write(kSettings, size) != size)
+        file.remove();   // half a settings file would be worse than none
 }
 
 }  // namespace
@@ -70,6 +94,7 @@ OfficeConvertResult ConvertManyWithOffice(const QStringList& sources, const QStr
         error = QStringLiteral("no temporary folder for the LibreOffice profile");
         return OfficeConvertResult::Failed;
     }
+    SeedProfile(profile.path());
     QStringList arguments = {
         QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),

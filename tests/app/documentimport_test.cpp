@@ -4,6 +4,7 @@
 
 #include "common/eventwait.h"
 #include "common/fakeoffice.h"
+#include "common/recordingwaithost.h"
 #include "common/wordfiles.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
@@ -190,10 +191,12 @@ TEST_F(DocumentImportWiring, TheWordConversionCountsEachFileAndCancelStopsItWhol
                     window = wait;
             if (!window || !office.Started() || countedOne)
                 return;
-            if (!released && window->Text() == counting.arg(0).arg(2)) {
+            // The line may carry the seconds so far besides the count.
+            const QString shown = testutil::Untimed(window->Text());
+            if (!released && shown == counting.arg(0).arg(2)) {
                 released = true;
                 office.ReleaseFile(1);
-            } else if (released && window->Text() == counting.arg(1).arg(2)) {
+            } else if (released && shown == counting.arg(1).arg(2)) {
                 countedOne = true;
                 cancelShown = window->CancelButton() && window->CancelButton()->isVisible();
                 if (c.escape)

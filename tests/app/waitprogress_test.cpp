@@ -215,9 +215,10 @@ TEST_F(WaitProgressTest, CodeMatrixToExcelCountsItsRows)
     ASSERT_NE(action, nullptr);
     QTest::mouseClick(window->ToolBar()->widgetForAction(action), Qt::LeftButton);
     QCoreApplication::processEvents();
-    // An .xls is written by LibreOffice after the rows, under a line of its own.
+    // An .xls is written by LibreOffice after the rows, under a line of its
+    // own that counts the seconds.
     QStringList texts = host.texts;
-    if (!texts.isEmpty() && texts.last() == LoadString(FoundationText::ConvertingToXls))
+    while (!texts.isEmpty() && testutil::Untimed(texts.last()) == LoadString(FoundationText::ConvertingToXls))
         texts.removeLast();
     EXPECT_GE(host.opened, 1);
     EXPECT_EQ(host.closed, host.opened);

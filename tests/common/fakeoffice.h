@@ -4,7 +4,8 @@
 // starts a child of its own (as LibreOffice's launcher starts the real
 // program), then writes each output as LibreOffice names it once the test
 // released that file or all of them, except for a source whose bytes hold
-// "refuse", which it cannot load. Both processes note their ids.
+// "refuse", which it cannot load. Both processes note their ids; the
+// settings of the profile it was given are kept.
 
 #include "common/testutil.h"
 
@@ -37,6 +38,9 @@ public:
     bool Started() const { return QFile::exists(m_dir.file(QStringLiteral("launcher.pid"))); }
     qint64 LauncherId() const { return IdIn(QStringLiteral("launcher.pid")); }
     qint64 ChildId() const { return IdIn(QStringLiteral("child.pid")); }
+    /// The settings the profile it was given held as it started; empty
+    /// when it had none.
+    QByteArray ProfileSettings() const { return ReadFile(m_dir.file(QStringLiteral("profile.xcu"))); }
 
     /// Waits until the process has ended: gone, or a zombie no parent
     /// reaps. False when it still runs after a generous bound.
@@ -66,10 +70,12 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --outdir) out=$2; shift 2 ;;
         --convert-to) format=${2%%:*}; shift 2 ;;
+        -env:UserInstallation=file://*) profile=${1#-env:UserInstallation=file://}; shift ;;
         -*) shift ;;
         *) break ;;
     esac
 done
+cp "$profile/user/registrymodifications.xcu" "$here/profile.xcu" 2>/dev/null
 sleep 100000 &
 echo $! > "$here/child.tmp" && mv "$here/child.tmp" "$here/child.pid"
 echo $$ > "$here/launcher.tmp" && mv "$here/launcher.tmp" "$here/launcher.pid"

@@ -3,13 +3,42 @@
 // A wait-window host for tests: it records every line shown and can refuse
 // to show a window.
 
+#include "foundation/ids.h"
+#include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace testutil {
+
+/// A wait line without the seconds TimedWaitText adds to it.
+inline QString Untimed(const QString& line)
+{
+    const QString format = LoadString(FoundationText::WaitTimeSoFar);
+    const qsizetype text = format.indexOf(u"%1");
+    const qsizetype seconds = format.indexOf(u"%2");
+    if (text < 0 || seconds < text)
+        return line;
+    const QRegularExpression timed(u'^' + QRegularExpression::escape(format.left(text)) + QStringLiteral("(.*)")
+                                   + QRegularExpression::escape(format.mid(text + 2, seconds - text - 2))
+                                   + QStringLiteral("\\d+") + QRegularExpression::escape(format.mid(seconds + 2))
+                                   + u'$');
+    const QRegularExpressionMatch match = timed.match(line);
+    return match.hasMatch() ? match.captured(1) : line;
+}
+
+/// The lines without their seconds, in order.
+inline QStringList Untimed(const QStringList& lines)
+{
+    QStringList plain;
+    for (const QString& line : lines)
+        plain.append(Untimed(line));
+    return plain;
+}
 
 /// Installs itself for its lifetime and restores the previous host after.
 class RecordingWaitHost : public IWaitWindowHost {
@@ -40,6 +69,8 @@ public:
     bool cancelOffered = false;  ///< the shown window offers its Cancel
     bool cancel = false;   ///< the user asked the offered Cancel to stop
     QString cancelAt;      ///< the user asks the Cancel as this line is shown
+    /// Called with each line as it is shown, as a user would watch it.
+    std::function<void(const QString&)> onText;
     int opened = 0;
     int closed = 0;
     int pumps = 0;         ///< repaints asked for without a new line
@@ -54,6 +85,8 @@ private:
             m_host->texts.append(text);
             if (!m_host->cancelAt.isEmpty() && text == m_host->cancelAt)
                 m_host->cancel = true;
+            if (m_host->onText)
+                m_host->onText(text);
             return 0;
         }
         int Pump() override

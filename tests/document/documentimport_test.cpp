@@ -10,6 +10,7 @@
 #include "common/wordfiles.h"
 #include "document/documentfileimport.h"
 #include "document/mediamarks.h"
+#include "document/wordconversion.h"
 #include "foundation/externalfiles.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/files/zippart.h"
@@ -392,12 +393,14 @@ TEST_F(DocumentImportTest, WhileWordFilesConvertTheCountFollowsEachFileAndCancel
         QObject::connect(&stepper, &QTimer::timeout, [&] {
             if (!office.Started() || waits.texts.isEmpty() || waits.cancel)
                 return;
-            if (released == c.cancelAfter && waits.texts.last() == counting.arg(released).arg(3)) {
+            // The line may carry the seconds so far besides the count.
+            const QString shown = testutil::Untimed(waits.texts.last());
+            if (released == c.cancelAfter && shown == counting.arg(released).arg(3)) {
                 offered = waits.cancelOffered;
                 waits.cancel = true;
                 return;
             }
-            if (released < 3 && waits.texts.last() == counting.arg(released).arg(3))
+            if (released < 3 && shown == counting.arg(released).arg(3))
                 office.ReleaseFile(++released);
         });
         stepper.start(0);
@@ -407,6 +410,7 @@ TEST_F(DocumentImportTest, WhileWordFilesConvertTheCountFollowsEachFileAndCancel
         const QString shown = messages.texts.join(u'\n');
         ASSERT_EQ(messages.texts.size(), 1) << shown.toStdString();
         ASSERT_FALSE(waits.texts.isEmpty());
+        const QStringList lines = testutil::Untimed(waits.texts);
         EXPECT_EQ(waits.texts.first(), counting.arg(0).arg(3));
         EXPECT_EQ(waits.opened, waits.closed);
         if (c.cancelAfter >= 0) {
@@ -418,13 +422,13 @@ TEST_F(DocumentImportTest, WhileWordFilesConvertTheCountFollowsEachFileAndCancel
             EXPECT_EQ(messages.texts.first(), LoadString(ImportText::ConversionCancelled));
             EXPECT_EQ(ids, QList<qint32>(5, 0));
             EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), before);
-            EXPECT_FALSE(waits.texts.contains(counting.arg(2).arg(3))) << waits.texts.join(u'\n').toStdString();
+            EXPECT_FALSE(lines.contains(counting.arg(2).arg(3))) << waits.texts.join(u'\n').toStdString();
             continue;
         }
         // Each count was shown before the next file was let go.
         qsizetype at = 0;
         for (int n = 1; n <= 3; ++n) {
-            const qsizetype found = waits.texts.indexOf(counting.arg(n).arg(3), at);
+            const qsizetype found = lines.indexOf(counting.arg(n).arg(3), at);
             EXPECT_GT(found, at) << n << "\n" << waits.texts.join(u'\n').toStdString();
             at = qMax(at, found);
         }
@@ -442,6 +446,49 @@ TEST_F(DocumentImportTest, WhileWordFilesConvertTheCountFollowsEachFileAndCancel
         EXPECT_TRUE(shown.contains(renamed + u'\n' + LoadString(ImportText::NotWordDocument))) << shown.toStdString();
         EXPECT_EQ(testutil::ReadFile(renamed), QByteArray("a text file renamed"));
     }
+}
+
+// While LibreOffice makes no file the count stands still: the line tells
+// the seconds so far, so that the window shows the work goes on; the count
+// moves on with each file made.
+TEST_F(DocumentImportTest, WhileNoWordFileIsMadeTheLineCountsTheSeconds)
+{
+    testutil::FakeOffice office;
+    testutil::RecordingWaitHost waits;
+    testutil::TempDir out;
+    const QString first = Source(QStringLiteral("First.docx"));
+    const QString second = Source(QStringLiteral("Second.docx"));
+    ASSERT_TRUE(testutil::WriteDocx(first, "First") && testutil::WriteDocx(second, "Second"));
+    const QString counting = LoadString(ImportText::ConvertingWordFiles);
+    // Played as the user: the first file is let go once seconds have been
+    // told with none made, the second once one was counted.
+    const QString none = counting.arg(0).arg(2);
+    QString stillNone;
+    bool releasedFirst = false;
+    bool releasedAll = false;
+    waits.onText = [&](const QString& line) {
+        if (!releasedFirst && line != none && testutil::Untimed(line) == none) {
+            releasedFirst = true;
+            stillNone = line;
+            office.ReleaseFile(1);
+        } else if (releasedFirst && !releasedAll && testutil::Untimed(line) == counting.arg(1).arg(2)) {
+            releasedAll = true;
+            office.Release();
+        }
+    };
+    QList<WordFileConversion> outcomes;
+    ASSERT_TRUE(ConvertWordFilesToRtf({first, second}, out.path(), 600000, outcomes));
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes[0].result, OfficeConvertResult::Converted);
+    EXPECT_EQ(outcomes[1].result, OfficeConvertResult::Converted);
+    const QStringList lines = testutil::Untimed(waits.texts);
+    ASSERT_FALSE(stillNone.isEmpty()) << waits.texts.join(u'|').toStdString();
+    const qsizetype still = waits.texts.indexOf(stillNone);
+    ASSERT_GT(still, 0) << waits.texts.join(u'|').toStdString();
+    const qsizetype one = lines.indexOf(counting.arg(1).arg(2));
+    EXPECT_GT(one, still) << waits.texts.join(u'|').toStdString();
+    EXPECT_GT(lines.indexOf(counting.arg(2).arg(2)), one) << waits.texts.join(u'|').toStdString();
+    EXPECT_EQ(waits.opened, waits.closed);
 }
 
 // Every file the import leaves out is named in its one message, whatever

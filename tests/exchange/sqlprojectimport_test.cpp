@@ -3,9 +3,12 @@
 // codes and codings, raw deflate content, all or nothing on a failure,
 // and the connection's errors and statements without a server.
 
+#include "common/fakeoffice.h"
 #include "common/nvpfixture.h"
+#include "common/recordingwaithost.h"
 #include "document/docfixture.h"
 #include "document/documentfileimport.h"
+#include "document/documentids.h"
 #include "exchange/exchangetesting.h"
 #include "exchange/sqlprojectimport.h"
 #include "foundation/richtexthelpers.h"
@@ -323,6 +326,46 @@ TEST_F(NvpTest, AFailingQueryNamesItsStepInTheDiagnosticForm)
     EXPECT_FALSE(import.Succeeded());
     EXPECT_TRUE(import.Error().contains(QStringLiteral("ReadCodings\t0x"))) << import.Error().toStdString();
     EXPECT_TRUE(import.Error().contains(QStringLiteral("FROM [NodeReference]"))) << import.Error().toStdString();
+    ExpectEmptyProject();
+}
+
+// LibreOffice converts the memos in one run that tells nothing of itself:
+// the line counts the seconds, and its Cancel stops LibreOffice with what it
+// started, imports nothing and says so once.
+TEST_F(NvpTest, TheMemoConversionCountsItsSecondsAndCancelImportsNothing)
+{
+    nvp::SetMemoConversion({});
+    testutil::FakeOffice office;
+    testutil::RecordingWaitHost waits;
+    const QString none = LoadString(ImportText::ConvertingWordFiles).arg(0).arg(1);
+    // The user stops it once the line tells seconds with none made.
+    QString moved;
+    waits.onText = [&](const QString& line) {
+        if (moved.isEmpty() && line != none && testutil::Untimed(line) == none) {
+            moved = line;
+            waits.cancel = true;
+        }
+    };
+    {
+        Fixture f(source);
+        const QString folder = f.Item(QStringLiteral("F"), 0);
+        const QString s = f.Item(QStringLiteral("S"), 2);
+        f.Content(s, Deflate(RtfOf({QStringLiteral("hello world")})));
+        f.Role(folder, s, 1);
+        const QString memo = f.Item(QStringLiteral("Note"), 3);
+        f.Content(memo, Deflate("PK a Word memo"));
+        f.Role(s, memo, 1);
+    }
+    messages.texts.clear();
+    const SqlProjectImporter import(doc, Connect());
+    EXPECT_FALSE(import.Succeeded());
+    EXPECT_TRUE(waits.texts.contains(none)) << waits.texts.join(u'|').toStdString();
+    EXPECT_FALSE(moved.isEmpty()) << waits.texts.join(u'|').toStdString();
+    EXPECT_TRUE(testutil::FakeOffice::Ended(office.LauncherId()));
+    EXPECT_TRUE(testutil::FakeOffice::Ended(office.ChildId()));
+    EXPECT_EQ(import.Error(), LoadString(ImportText::ConversionCancelled));
+    EXPECT_EQ(messages.texts, QStringList{LoadString(ImportText::ConversionCancelled)});
+    EXPECT_EQ(waits.opened, waits.closed);
     ExpectEmptyProject();
 }
 

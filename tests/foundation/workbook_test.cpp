@@ -1,9 +1,12 @@
 #include "foundation/workbook.h"
 
+#include "common/fakeoffice.h"
 #include "common/recordingwaithost.h"
 #include "common/testutil.h"
 #include "common/workbookreader.h"
+#include "foundation/ids.h"
 #include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
 #include "platform/office/officeconverter.h"
 
 #include <QBuffer>
@@ -197,6 +200,64 @@ TEST(Workbook, XlsIsConvertedAndReadWithFreexl)
     EXPECT_EQ(sheet.Cell(2, 0).kind, WorkbookCell::Date);
     // freexl reads a cell of a date-only format as its day.
     EXPECT_NEAR(sheet.Cell(2, 0).number, 45000, 1e-6);
+}
+
+// LibreOffice tells nothing while it writes an .xls: the wait line counts
+// the seconds, and its Cancel stops LibreOffice with what it started and
+// leaves no file. The fake converter holds its output until the test lets
+// it go, once the line has moved.
+TEST(Workbook, TheXlsConversionCountsItsSecondsAndCancelStopsItWhole)
+{
+    struct Strings {
+        Strings() : open(g_pStringStore->Open(testutil::StringTablePath(), 1)) {}
+        ~Strings() { g_pStringStore->Close(); }
+        bool open;
+    } strings;
+    ASSERT_TRUE(strings.open);
+    const QString converting = LoadString(FoundationText::ConvertingToXls);
+    ASSERT_NE(TimedWaitText(converting, 1), converting);
+    // The first line that tells seconds, whichever: a busy machine may
+    // pass the first second by.
+    const auto timed = [&](const QString& line) {
+        return line != converting && testutil::Untimed(line) == converting;
+    };
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        testutil::FakeOffice office;
+        testutil::RecordingWaitHost host;
+        QString moved;
+        host.onText = [&](const QString& line) {
+            if (!moved.isEmpty() || !timed(line))
+                return;
+            moved = line;
+            if (cancel)
+                host.cancel = true;
+            else
+                office.Release();
+        };
+        testutil::TempDir dir;
+        const QString path = dir.file("book.xls");
+        QString saved;
+        QString error;
+        const bool written = WriteSample(path, &saved, &error);
+        EXPECT_EQ(host.opened, host.closed);
+        ASSERT_FALSE(moved.isEmpty()) << host.texts.join(u'|').toStdString();
+        const qsizetype at = host.texts.indexOf(moved);
+        ASSERT_GT(at, 0) << host.texts.join(u'|').toStdString();
+        for (qsizetype i = 0; i < at; ++i)
+            EXPECT_EQ(host.texts[i], converting) << i;
+        if (!cancel) {
+            EXPECT_TRUE(written) << error.toStdString();
+            EXPECT_EQ(saved, path);
+            EXPECT_TRUE(QFileInfo(path).isFile());
+            continue;
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, LoadString(FoundationText::XlsCancelled));
+        EXPECT_TRUE(testutil::FakeOffice::Ended(office.LauncherId()));
+        EXPECT_TRUE(testutil::FakeOffice::Ended(office.ChildId()));
+        EXPECT_TRUE(QDir(dir.path()).isEmpty()) << QDir(dir.path()).entryList().join(u' ').toStdString();
+    }
 }
 
 // freexl converts a directory entry's name with the length the file states,

@@ -93,3 +93,22 @@ TEST(OfficeConverter, TheCallerRunsWhileItWorksAndMayStopItWhole)
         }
     }
 }
+
+// LibreOffice draws its graphics self-test on the first start of a version
+// in a profile, seconds each time, and a headless run never records that
+// it started: the profile each conversion gets says so beforehand.
+TEST(OfficeConverter, EachProfileIsMarkedAsStartedByThisVersion)
+{
+    testutil::FakeOffice office;
+    testutil::TempDir dir;
+    const QString source = dir.file(QStringLiteral("Brief.docx"));
+    ASSERT_TRUE(testutil::WriteFile(source, "PK word"));
+    office.Release();
+    QString made;
+    QString error;
+    ASSERT_EQ(ConvertWithOffice(source, QStringLiteral("rtf"), dir.path(), made, error), OfficeConvertResult::Converted)
+        << error.toStdString();
+    const QByteArray settings = office.ProfileSettings();
+    EXPECT_TRUE(settings.contains("oor:path=\"/org.openoffice.Setup/Product\"")) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("<prop oor:name=\"ooSetupLastVersion\"")) << settings.toStdString();
+}
