@@ -11,6 +11,7 @@
 // PDF library frees returned at once (kept:0, as before the program kept
 // it) and kept (kept:1).
 
+#include "bench/benchcache.h"
 #include "bench/guibenchmain.h"
 #include "bench/rtfsample.h"
 #include "document/documentfileimport.h"
@@ -137,14 +138,6 @@ QByteArray DensePdf()
     return testutil::MakePdf(QSizeF(595, 842), pages);
 }
 
-QString CacheFolder()
-{
-    QString cache = qEnvironmentVariable("KORVAN_BENCH_CACHE");
-    if (cache.isEmpty())
-        cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/korvan10-bench");
-    QDir().mkpath(cache);
-    return cache;
-}
 
 /// A long interview in German, Greek and Chinese, one paragraph a turn:
 /// about 270 pages once LibreOffice has set it.
@@ -213,7 +206,7 @@ QString Convert(const QString& source, const QString& format, const QString& fol
 QByteArray OfficePdf(PdfInput input, QString& error)
 {
     const QString name = input == PdfInput::MultiScript ? QStringLiteral("pdf_multiscript") : QStringLiteral("pdf_wordfile");
-    const QString cached = QDir(CacheFolder()).filePath(name + QStringLiteral(".pdf"));
+    const QString cached = QDir(BenchCacheFolder()).filePath(name + QStringLiteral(".pdf"));
     QFile file(cached);
     if (file.open(QIODevice::ReadOnly))
         return file.readAll();

@@ -4,6 +4,7 @@
 // press until the player toggles (goal at most 5 ms). The recording is made
 // with sox once and kept in the benchmark cache folder.
 
+#include "bench/benchcache.h"
 #include "bench/guibenchmain.h"
 #include "browser/mediaplayer.h"
 #include "browser/mediatoolbar.h"
@@ -28,19 +29,11 @@ namespace {
 constexpr int kWaitMs = 30000;
 constexpr int kMarkSeconds = 60;
 
-QString CacheFolder()
-{
-    QString cache = qEnvironmentVariable("KORVAN_BENCH_CACHE");
-    if (cache.isEmpty())
-        cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/korvan10-bench");
-    QDir().mkpath(cache);
-    return cache;
-}
 
 /// One hour of Ogg Vorbis, made on first use.
 QString HourRecording()
 {
-    const QString path = QDir(CacheFolder()).filePath(QStringLiteral("media_hour.ogg"));
+    const QString path = QDir(BenchCacheFolder()).filePath(QStringLiteral("media_hour.ogg"));
     if (QFileInfo::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part.ogg");

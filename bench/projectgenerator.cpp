@@ -1,5 +1,7 @@
 #include "bench/projectgenerator.h"
 
+#include "bench/benchcache.h"
+
 #include "document/kordoc.h"
 #include "document/upgradesteps.h"
 #include "foundation/richtexthelpers.h"
@@ -572,16 +574,13 @@ bool CheckProject(const QString& corpusFolder, const QString& projectPath, QStri
 
 QString BenchProject(double scale, QString* error)
 {
-    QString cache = qEnvironmentVariable("KORVAN_BENCH_CACHE");
-    if (cache.isEmpty())
-        cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/korvan10-bench");
+    const QString cache = BenchCacheFolder();
     const QString name = QStringLiteral("synth_s%1").arg(scale);
     const QString corpus = QDir(cache).filePath(name + QStringLiteral("_corpus"));
     const QString project = QDir(cache).filePath(name + QStringLiteral(".kv4"));
     if (QFileInfo::exists(project))
         return project;
     if (!QFileInfo::exists(QDir(corpus).filePath(QStringLiteral("manifest.json")))) {
-        QDir().mkpath(cache);
         QProcess python;
         python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         python.start(QStringLiteral("python3"), {QStringLiteral(KORVAN_SOURCE_DIR "/bench/make-corpus.py"),

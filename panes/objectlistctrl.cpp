@@ -791,13 +791,7 @@ void ObjectListCtrl::ReferencedObjectChanged(qint32 topic, qint32 key)
         if (found == m_references.constEnd())
             continue;
         kept = true;
-        ListNotifyInfo info;
-        info.query = true;
-        info.topic = topic;
-        info.itemId = key;
-        info.mask = full ? ListNotifyMask::FullName : ListNotifyMask::Name;
-        send(info);
-        if ((info.handled ? info.name : QString()) != *found) {
+        if (askReferenceText(topic, key, full) != *found) {
             InvalidateTexts();
             return;
         }
@@ -977,15 +971,20 @@ QString ObjectListCtrl::referenceText(qint32 topic, qint32 key, bool full) const
     const auto found = m_references.constFind(cacheKey);
     if (found != m_references.constEnd())
         return *found;
+    const QString text = askReferenceText(topic, key, full);
+    m_references.insert(cacheKey, text);
+    return text;
+}
+
+QString ObjectListCtrl::askReferenceText(qint32 topic, qint32 key, bool full) const
+{
     ListNotifyInfo info;
     info.query = true;
     info.topic = topic;
     info.itemId = key;
     info.mask = full ? ListNotifyMask::FullName : ListNotifyMask::Name;
     send(info);
-    const QString text = info.handled ? info.name : QString();
-    m_references.insert(cacheKey, text);
-    return text;
+    return info.handled ? info.name : QString();
 }
 
 bool ObjectListCtrl::LoadRowTexts(qint32 key, QStringList& texts) const

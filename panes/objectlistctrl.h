@@ -453,6 +453,8 @@ private:
     void checkChangedReferences();
     void afterRowsChanged(bool countChanged);
     QString referenceText(qint32 topic, qint32 key, bool full) const;
+    /// The name of a referenced object as its owner gives it now, unkept.
+    QString askReferenceText(qint32 topic, qint32 key, bool full) const;
     void readSetting(const QString& key, QString& value) const;
     void writeSetting(const QString& key, const QString& value);
     void deleteSetting(const QString& key);
