@@ -828,7 +828,7 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
                 if (found.size() > 1)
                     unplaced.several.append(path);
                 else if (found.isEmpty())
-                    unplaced.none.append(name.isEmpty() ? RowKeyText(QString(), name) : path);
+                    unplaced.none.append(name.isEmpty() ? LoadString(TableImportText::NoNameGiven) : path);
                 else
                     key = found.constFirst();
             } else {
