@@ -718,6 +718,7 @@ int ObjectListCtrl::DeleteRowsById(const QList<qint32>& keys)
     GetSelection(selected);
     const qsizetype selectedBefore = selected.size();
     const qint32 current = m_model->KeyAt(currentIndex().row());
+    const int currentColumn = currentIndex().column();
     const int scrolled = verticalScrollBar()->value();
     StopMeasuring();
     // Every removed row would tell of the selection: it is told once, after.
@@ -727,7 +728,7 @@ int ObjectListCtrl::DeleteRowsById(const QList<qint32>& keys)
     if (reset) {
         const QSet<qint32> gone(keys.begin(), keys.end());
         selected.removeIf([&gone](qint32 key) { return gone.contains(key); });
-        restoreSelection(selected, gone.contains(current) ? 0 : current);
+        restoreSelection(selected, gone.contains(current) ? 0 : current, currentColumn);
         verticalScrollBar()->setValue(scrolled);
     }
     m_noticesOn = true;
@@ -1155,7 +1156,7 @@ bool ObjectListCtrl::SelectRow(qint32 key)
     if (row < 0) {
         selectionModel()->clearSelection();
     } else {
-        const QModelIndex index = m_model->index(row, std::max(0, DisplayedColumns().value(0)));
+        const QModelIndex index = cellInCurrentColumn(row);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
     }
@@ -1213,7 +1214,7 @@ void ObjectListCtrl::reportSelection(std::optional<qint32> key)
         showPreview(*key);
 }
 
-void ObjectListCtrl::restoreSelection(const QList<qint32>& keys, qint32 current)
+void ObjectListCtrl::restoreSelection(const QList<qint32>& keys, qint32 current, int column)
 {
     const QSet<qint32> wanted(keys.begin(), keys.end());
     QItemSelection selection;
@@ -1234,8 +1235,7 @@ void ObjectListCtrl::restoreSelection(const QList<qint32>& keys, qint32 current)
     }
     closeRun(m_model->rowCount() - 1);
     if (current != 0)
-        selectionModel()->setCurrentIndex(m_model->index(m_model->RowOfKey(current), std::max(0, DisplayedColumns().value(0))),
-                                          QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(cellInCurrentColumn(m_model->RowOfKey(current), column), QItemSelectionModel::NoUpdate);
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 

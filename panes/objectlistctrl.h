@@ -441,6 +441,11 @@ private:
     /// The column typed keys look in: the current cell's, else the sorted
     /// one, else the first shown; -1 when none.
     int typedColumn() const;
+    bool columnShown(int column) const;
+    /// The row's cell in `column`, else the column the user is in, else the
+    /// first shown: a row made current by code keeps the column typed keys
+    /// search.
+    QModelIndex cellInCurrentColumn(int row, int column = -1) const;
     /// The model keeps the texts of typedColumn(); the unread are read in
     /// slices.
     void followTypedColumn();
@@ -467,9 +472,10 @@ private:
     /// without a key, 0 or -1 as the list stands.
     void reportSelection(std::optional<qint32> key);
     /// Selects exactly the rows of the keys, in one selection of their runs,
-    /// and makes the row of `current` (0: none) current; the selection
-    /// notice is the caller's.
-    void restoreSelection(const QList<qint32>& keys, qint32 current);
+    /// and makes the row of `current` (0: none) current, in `column` when
+    /// it is shown (a reset forgets the current cell); the selection notice
+    /// is the caller's.
+    void restoreSelection(const QList<qint32>& keys, qint32 current, int column = -1);
     void showPreview(qint32 key);
     /// `shown`: the text the editor starts with instead of the cell's.
     void openEditor(int row, int column, const QString* shown = nullptr);

@@ -464,15 +464,28 @@ constexpr int kReadsPerLook = 64;
 
 }  // namespace
 
+bool ObjectListCtrl::columnShown(int column) const
+{
+    return column >= 0 && column < m_columns.size() && m_columns.at(column).visible;
+}
+
 int ObjectListCtrl::typedColumn() const
 {
-    const auto shown = [this](int column) { return column >= 0 && column < m_columns.size() && m_columns.at(column).visible; };
     const QModelIndex current = currentIndex();
-    if (current.isValid() && shown(current.column()))
+    if (current.isValid() && columnShown(current.column()))
         return current.column();
-    if (shown(m_sortColumn))
+    if (columnShown(m_sortColumn))
         return m_sortColumn;
     return DisplayedColumns().value(0, -1);
+}
+
+QModelIndex ObjectListCtrl::cellInCurrentColumn(int row, int column) const
+{
+    if (!columnShown(column))
+        column = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (!columnShown(column))
+        column = std::max(0, DisplayedColumns().value(0));
+    return m_model->index(row, column);
 }
 
 bool ObjectListCtrl::TypedTextsMissing() const
@@ -621,7 +634,7 @@ void ObjectListCtrl::ShowFoundRow(int row, int previous)
     Q_UNUSED(previous);
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const QModelIndex index = m_model->index(row, std::max(0, DisplayedColumns().value(0)));
+    const QModelIndex index = cellInCurrentColumn(row);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index, QAbstractItemView::PositionAtTop);
     // One row stays visible above the match.

@@ -1,7 +1,9 @@
 // Double clicks that open an item, through the real frame: the code tree's
 // nodes open the codings of their scope, a search hit's flag column toggles
 // it, a document variable opens the document list at its column, and a
-// time mark plays the media from its beginning.
+// time mark plays the media from its beginning. A coding clicked in the
+// codings list opens its document, and keys typed then search the column
+// clicked.
 
 #include "common/eventwait.h"
 #include "framefixture.h"
@@ -24,6 +26,7 @@
 #include "platform/profile/privateprofile.h"
 #include "app/mediacontroller.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTreeView>
 
@@ -249,6 +252,45 @@ TEST_F(OpenItemTest, AVariableOpensTheDocumentListAtItsColumnEvenWhenItIsHidden)
     const int left = list->horizontalHeader()->sectionViewportPosition(column);
     EXPECT_GE(left, 0);
     EXPECT_LT(left, list->viewport()->width());
+}
+
+TEST_F(OpenItemTest, KeysTypedAfterACodingOpensItsDocumentSearchTheColumnClicked)
+{
+    const int interval = QApplication::keyboardInputInterval();
+    // The keys of one text, however slow the machine.
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max() / 2);
+    QList<qint32> codings;   // Anna: Themes, Themes\Work; Ben: Themes\Work, Home
+    db().GetAllKeys(ObjectKind::Codings, codings);
+    ASSERT_EQ(codings.size(), 4);
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::CodingsList);
+    ObjectListWindow* window = List(CListWindows::Codings);
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    ObjectListCtrl* list = window->List1();
+    ASSERT_EQ(list->SortColumn(), -1);
+    const int codeColumn = list->ColumnOfField(CodingField::Code);
+    ASSERT_NE(codeColumn, list->DisplayedColumns().value(0));
+
+    // The click follows the coding into the browser and selects its code;
+    // the cell clicked stays the current one.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CellPoint(list, codings[0], CodingField::Code));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(document.GetShownDocument(), anna);
+    EXPECT_EQ(list->currentIndex().column(), codeColumn);
+    struct Step {
+        const char* keys;
+        qint32 coding;   // current after the keys
+        qint32 shown;    // the document in the browser
+    };
+    for (const Step& step : {Step{"h", codings[3], ben}, Step{"t", codings[0], anna}, Step{"themes\\", codings[1], anna}}) {
+        list->keyboardSearch({});   // the next key starts a new text
+        QTest::keyClicks(list, QString::fromUtf8(step.keys));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->KeyAt(list->currentIndex().row()), step.coding) << step.keys;
+        EXPECT_EQ(list->currentIndex().column(), codeColumn) << step.keys;
+        EXPECT_EQ(document.GetShownDocument(), step.shown) << step.keys;
+    }
+    QApplication::setKeyboardInputInterval(interval);
 }
 
 TEST_F(OpenItemTest, ATimeMarkPlaysTheMediaFromItsBeginning)

@@ -676,7 +676,7 @@ TEST_F(ListTest, RowsChangedOneByOneAreMeasuredInOnePass)
 // Deleting many selected rows once told the owner of the selection, and
 // walked the selection, for every row that went: quadratic in the rows.
 // Rows in one run go in one removal, rows scattered over many in a reset
-// that keeps the rows still selected and the current row; either way the
+// that keeps the rows still selected and the current cell; either way the
 // selection is told once.
 TEST_F(ListTest, ManyDeletedRowsGoInOneStepAndTheSelectionIsToldOnce)
 {
@@ -695,9 +695,10 @@ TEST_F(ListTest, ManyDeletedRowsGoInOneStepAndTheSelectionIsToldOnce)
         QList<qint32> left;
         for (int row = 0; row < rows.size(); ++row)
             ((c.scattered ? row % 2 == 0 : row < 50) ? gone : left).append(rows.at(row));
-        // Everything selected, the focus on a row that stays.
+        // Everything selected, the focus on a cell of a row that stays.
         list->SelectAllRows();
-        list->selectionModel()->setCurrentIndex(list->model()->index(list->Model()->RowOfKey(left.at(1)), 1),
+        const int column = list->ColumnOfField(CodingField::Code);
+        list->selectionModel()->setCurrentIndex(list->model()->index(list->Model()->RowOfKey(left.at(1)), column),
                                                 QItemSelectionModel::NoUpdate);
         listOwner.Take();
         ASSERT_TRUE(doc.DeleteCodings(gone));
@@ -705,6 +706,7 @@ TEST_F(ListTest, ManyDeletedRowsGoInOneStepAndTheSelectionIsToldOnce)
         QList<qint32> selected;
         EXPECT_EQ(list->GetSelection(selected), left.at(1));
         EXPECT_EQ(selected, left);
+        EXPECT_EQ(list->currentIndex().column(), column);   // where typed keys search
         const QStringList told = listOwner.Take().filter(QStringLiteral("follow("));
         EXPECT_EQ(told.size(), 1) << told.join(u' ').toStdString();
         EXPECT_EQ(window->CountText().left(3), QString::number(left.size()) + u' ');
