@@ -273,18 +273,20 @@ public:
         info.handled = true;
         if (!info.query)
             return;
+        info.name = NameOf(quint32(info.itemId));
+        info.state = ObjectState::Expanded;
+        info.count = 0;
+    }
+    static QString NameOf(quint32 id)
+    {
         static const char* const kWords[] = {"anger", "bread", "cloud", "doubt", "elder", "flame", "grief",
                                              "house", "irony", "judge", "knife", "light", "money", "night",
                                              "ocean", "peace", "river", "stone", "trust", "union", "voice",
                                              "water", "youth"};
-        const quint32 id = quint32(info.itemId);
         const quint32 mixed = id * 2654435761u;
-        info.name = QStringLiteral("%1 %2 %3")
-                        .arg(QLatin1String(kWords[mixed % std::size(kWords)]),
-                             QLatin1String(kWords[(mixed >> 8) % std::size(kWords)]))
-                        .arg(id);
-        info.state = ObjectState::Expanded;
-        info.count = 0;
+        return QStringLiteral("%1 %2 %3")
+            .arg(QLatin1String(kWords[mixed % std::size(kWords)]), QLatin1String(kWords[(mixed >> 8) % std::size(kWords)]))
+            .arg(id);
     }
 };
 
@@ -324,9 +326,11 @@ std::unique_ptr<Pane> SyntheticTree(NamesOwner& owner, int nodes, qint32 parentK
 /// before they kept their names). The events wait before each key, as
 /// between a user's keys. Goal: every key within 50 ms, the first after
 /// the fill included (max_key_ms, the slowest of all); the names the keys
-/// look for come with the fill, which may grow by a tenth at most
-/// (fill_ms, the 300,000 nodes placed). key_ms is the mean of the keys
-/// after the first. /2 types as /1,
+/// look for are read after the fill (a key reads those still unread for
+/// 15 ms at most, the rest are read in slices while idle), so that the
+/// fill grows by a tenth at most (fill_ms, the 300,000 nodes placed);
+/// BM_AnswerToAKeyRightAfterTheFill says when such a key is answered.
+/// key_ms is the mean of the keys after the first. /2 types as /1,
 /// each key after a change to the tree: a node's count told again, a
 /// branch collapsed and expanded, and at every fifth key a new node.
 void BM_TypeIntoTrees(benchmark::State& state)
@@ -445,6 +449,50 @@ void BM_TypeIntoTrees(benchmark::State& state)
     }
     state.counters["peak_rss_mb"] = PeakResidentMegabytes();
 }
+/// A name typed into each tree at once after it was filled with 300,000
+/// nodes, the name of the last node: the names not yet read are read first,
+/// so the answer comes when they are. answer_ms: from the key to that node
+/// selected, the events running as they do between a user's keys; fill_ms:
+/// the nodes placed.
+void BM_AnswerToAKeyRightAfterTheFill(benchmark::State& state)
+{
+    NamesOwner owner;
+    double fillMs[2] = {0, 0};
+    double answerMs[2] = {0, 0};
+    for (auto _ : state) {
+        for (int tree = 0; tree < 2; ++tree) {
+            QElapsedTimer clock;
+            clock.start();
+            std::unique_ptr<CTreePaneBase> pane;
+            if (tree == 0)
+                pane = SyntheticTree<CObjTreeCtrl>(owner, 300000, ObjectKind::Codes, ObjectKind::Codes,
+                                                   ObjectKind::Codes, ObjectKind::Codes);
+            else
+                pane = SyntheticTree<TreePaneWindow>(owner, 300000, ObjectKind::DocumentGroups, ObjectKind::Documents,
+                                                     ObjectKind::DocumentsRoot, ObjectKind::DocumentGroups);
+            fillMs[tree] += double(clock.nsecsElapsed()) / 1e6;
+            QTreeView* view = pane->TreeView();
+            const TreeNode* last = pane->FirstRoot()->children.back()->children.back().get();
+            view->setCurrentIndex(pane->Model().IndexOf(pane->FirstRoot()->children.front().get()));
+            view->setFocus();
+            clock.start();
+            view->keyboardSearch({});
+            view->keyboardSearch(NamesOwner::NameOf(quint32(last->Id())));
+            while (pane->Model().NodeOf(view->currentIndex()) != last && clock.elapsed() < 60000)
+                QCoreApplication::processEvents();
+            answerMs[tree] += double(clock.nsecsElapsed()) / 1e6;
+            if (pane->Model().NodeOf(view->currentIndex()) != last)
+                state.SkipWithError("the key never found the last node");
+        }
+    }
+    const double runs = double(std::max<qint64>(1, state.iterations()));
+    state.counters["code_answer_ms"] = answerMs[0] / runs;
+    state.counters["doc_answer_ms"] = answerMs[1] / runs;
+    state.counters["code_fill_ms"] = fillMs[0] / runs;
+    state.counters["doc_fill_ms"] = fillMs[1] / runs;
+}
+BENCHMARK(BM_AnswerToAKeyRightAfterTheFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK(BM_TypeIntoTrees)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TypeIntoTrees)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(70);
 BENCHMARK(BM_TypeIntoTrees)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(70);

@@ -9,7 +9,8 @@
 
 /// @short One node of a pane's tree: an object named by its kind and id,
 /// with the display copies its owner answered when it was inserted or
-/// refreshed. Texts are never kept: they are asked when drawn.
+/// refreshed. Texts are asked when drawn; only the name typed keys look
+/// for is kept.
 struct TreeNode {
     qint32 kind = 0;        ///< tree node kind (a topic, or a root kind)
     qint32 data = 0;        ///< item data: the object's id, negated for a document without a group
@@ -18,10 +19,11 @@ struct TreeNode {
     bool checked = false;   ///< the check box: activated
     bool expanded = false;  ///< wanted expanded; applied once it has children
     bool bold = false;      ///< roots
-    QString typed;          ///< the name case-folded, as typed keys look for it
+    bool named = false;     ///< typed read; placed nodes are named while idle
+    mutable int rowHint = 0;  ///< last known Row(); checked before use
     TreeNode* parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
-    mutable int rowHint = 0;  ///< last known Row(); checked before use
+    QString typed;          ///< the name case-folded, as typed keys look for it
 
     qint32 Id() const { return data < 0 ? -data : data; }
     /// Position among the parent's children; 0 for the hidden top.

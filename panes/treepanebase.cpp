@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -159,20 +160,18 @@ protected:
     }
 
     /// The model holds no texts: a typed key is found among the names the
-    /// nodes keep, read with the rest of each node when it was placed or
-    /// told again, so that no key reads names.
+    /// nodes keep, read while idle after they were placed and with the rest
+    /// of a node told again, so that a key reads few names or none.
     void keyboardSearch(const QString& search) override
     {
         if (search.isEmpty()) {
             m_typed.Clear();
+            m_pane->m_pendingText.active = false;
             return;
         }
         bool skipCurrent = false;
         const QString text = m_typed.Add(search, QApplication::keyboardInputInterval(), skipCurrent);
-        const QModelIndex current = currentIndex();
-        const TreeNode* from = current.isValid() ? m_pane->m_model.NodeOf(current) : nullptr;
-        if (TreeNode* found = m_pane->FindTypedNode(text, from, skipCurrent && from))
-            setCurrentIndex(m_pane->m_model.IndexOf(found, current.isValid() ? current.column() : 0));
+        m_pane->TypedText(text, skipCurrent);
     }
     /// A typed key opens no editor here and the delegate takes none; asking
     /// would look for the current row's place among all rows shown, at
@@ -685,6 +684,7 @@ TreeNode* CTreePaneBase::MakeRoot(qint32 kind)
     ListNotifyInfo info;
     info.topic = kind;
     info.mask = ListNotifyMask::Image | ListNotifyMask::State | ListNotifyMask::Count | ListNotifyMask::Name;
+    root->named = true;
     if (QueryOwner(info)) {
         root->typed = info.name.toCaseFolded();
         root->image = info.image;
@@ -710,6 +710,9 @@ void CTreePaneBase::BuildRoots()
     m_maps.clear();
     m_searchHits.clear();
     m_currentHit = -1;
+    m_unnamed.clear();
+    m_unnamedNext = 0;
+    m_pendingText.active = false;
     m_firstRoot = MakeRoot(FirstRootKind());
     m_secondRoot = MakeRoot(SecondRootKind());
 }
@@ -733,15 +736,22 @@ std::unique_ptr<TreeNode> CTreePaneBase::MakeNode(qint32 kind, qint32 data)
     ListNotifyInfo info;
     info.itemId = data < 0 ? -data : data;
     info.topic = kind;
-    // The name comes with the rest: typed keys find the node by it.
-    info.mask = QueryMask(kind) | ListNotifyMask::Name;
+    info.mask = QueryMask(kind);
     info.imageVariant = true;
     if (!QueryOwner(info))
         return nullptr;
     auto node = std::make_unique<TreeNode>();
     node->kind = kind;
     node->data = data;
-    node->typed = info.name.toCaseFolded();
+    // Typed keys find the node by its name, read once the fill is over.
+    m_unnamed.push_back({kind, node->Id()});
+    if (!m_nameReader) {
+        m_nameReader = new QTimer(this);
+        m_nameReader->setInterval(0);
+        connect(m_nameReader, &QTimer::timeout, this, &CTreePaneBase::ReadNamesSlice);
+    }
+    if (!m_nameReader->isActive())
+        m_nameReader->start();
     node->image = info.image;
     node->count = info.count;
     node->expanded = info.state & ObjectState::Expanded;
@@ -877,6 +887,7 @@ void CTreePaneBase::RefreshNode(TreeNode* node)
     if (!QueryOwner(info))
         return;
     node->typed = info.name.toCaseFolded();
+    node->named = true;
     node->image = info.image;
     node->count = info.count;
     NoteCount(node->count);
@@ -1057,6 +1068,77 @@ QString CTreePaneBase::NameOf(const TreeNode* node)
     info.topic = node->kind;
     info.mask = ListNotifyMask::Name;
     return QueryOwner(info) ? info.name : QString();
+}
+
+namespace {
+
+// A key reads names this long at most, a slice while idle this long.
+constexpr qint64 kKeyReadMs = 15;
+constexpr qint64 kSliceMs = 8;
+constexpr int kReadsPerLook = 64;
+
+}  // namespace
+
+bool CTreePaneBase::ReadNames(qint64 budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // One request asked again and again: a name is all it carries.
+    ListNotifyInfo info;
+    for (int reads = 0; m_unnamedNext < m_unnamed.size(); ++reads) {
+        if (reads % kReadsPerLook == kReadsPerLook - 1 && clock.elapsed() >= budgetMs)
+            return false;
+        const auto [kind, id] = m_unnamed[m_unnamedNext++];
+        // Gone since, or named when told again.
+        TreeNode* node = FindNode(kind, id);
+        if (!node || node->named)
+            continue;
+        info.itemId = id;
+        info.topic = kind;
+        info.mask = ListNotifyMask::Name;
+        info.name.clear();
+        node->typed = QueryOwner(info) ? info.name.toCaseFolded() : QString();
+        node->named = true;
+    }
+    m_unnamed.clear();
+    m_unnamedNext = 0;
+    return true;
+}
+
+void CTreePaneBase::ReadNamesSlice()
+{
+    if (!ReadNames(kSliceMs))
+        return;
+    m_nameReader->stop();
+    if (m_pendingText.active)
+        FinishTypedText();
+}
+
+void CTreePaneBase::TypedText(const QString& text, bool skipCurrent)
+{
+    const QModelIndex currentIndex = m_tree->currentIndex();
+    const TreeNode* current = currentIndex.isValid() ? m_model.NodeOf(currentIndex) : nullptr;
+    m_pendingText.text = text;
+    m_pendingText.from = current ? QPair<qint32, qint32>{current->kind, current->Id()} : QPair<qint32, qint32>{0, 0};
+    m_pendingText.skipCurrent = skipCurrent && current;
+    m_pendingText.active = true;
+    if (ReadNames(kKeyReadMs))
+        FinishTypedText();
+    else if (!m_nameReader->isActive())
+        m_nameReader->start();
+}
+
+void CTreePaneBase::FinishTypedText()
+{
+    m_pendingText.active = false;
+    const QModelIndex currentIndex = m_tree->currentIndex();
+    const TreeNode* current = currentIndex.isValid() ? m_model.NodeOf(currentIndex) : nullptr;
+    // Found for a key typed earlier: it applies while the user stayed.
+    const QPair<qint32, qint32> at = current ? QPair<qint32, qint32>{current->kind, current->Id()} : QPair<qint32, qint32>{0, 0};
+    if (at != m_pendingText.from)
+        return;
+    if (TreeNode* found = FindTypedNode(m_pendingText.text, current, m_pendingText.skipCurrent))
+        m_tree->setCurrentIndex(m_model.IndexOf(found, currentIndex.isValid() ? currentIndex.column() : 0));
 }
 
 TreeNode* CTreePaneBase::FindTypedNode(const QString& text, const TreeNode* current, bool skipCurrent)

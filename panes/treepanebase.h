@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -262,6 +263,11 @@ protected:
     /// null when none. Only branches the view has expanded are looked into,
     /// and only the names the nodes keep are read.
     TreeNode* FindTypedNode(const QString& text, const TreeNode* current, bool skipCurrent);
+    /// A typed text: the next node as FindTypedNode() finds it becomes
+    /// current. Names not yet read are read first, for a short while; the
+    /// rest in slices while idle, and the node found then is selected if the
+    /// current node is still the one the key was typed at.
+    void TypedText(const QString& text, bool skipCurrent);
     QPixmap NodeImage(qint32 index) const { return m_nodeImages.value(index); }
     QPixmap MemoImage(qint32 memoId);
     QPixmap CheckImage(bool ticked) const { return m_checkImages.value(ticked ? 1 : 0); }
@@ -299,6 +305,11 @@ private:
     void SendContextRecord(int code, qint32 kind, qint32 id, QPoint screenPos, int keys);
     void ApplyWantedExpansion(TreeNode* node);
     TreeNode* MakeRoot(qint32 kind);
+    /// Reads the names of placed nodes not yet named, for at most
+    /// `budgetMs`; true when none is left.
+    bool ReadNames(qint64 budgetMs);
+    void ReadNamesSlice();
+    void FinishTypedText();
 
     CIdTreeModel m_model;
     HeaderLookBase* m_header = nullptr;
@@ -320,4 +331,15 @@ private:
     DragRunner m_dragRunner;
     int m_bulk = 0;
     bool m_applyingExpansion = false;   // expansion from answers is not told back
+    // Names are read after the nodes are placed, so that a fill costs what
+    // it did before keys were looked for: (kind, id) in the order placed.
+    std::vector<QPair<qint32, qint32>> m_unnamed;
+    size_t m_unnamedNext = 0;
+    QTimer* m_nameReader = nullptr;
+    struct PendingText {
+        QString text;
+        QPair<qint32, qint32> from{0, 0};   // current node when typed; (0, 0): none
+        bool skipCurrent = false;
+        bool active = false;
+    } m_pendingText;
 };

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QTest>
+#include <QThread>
 #include <QTreeView>
 
 #include <memory>
@@ -41,6 +42,7 @@ public:
     int expandRuns = 0;               ///< expansions of many nodes told at once
     qint32 countShown = -1;           ///< when set, the count every node answers
     int nameQueries = 0;              ///< names asked alone (not to draw a row)
+    int nameDelayMs = 0;              ///< how long each name asked alone takes: a slow owner
 
     void Request(NotifyHead& record) override
     {
@@ -70,7 +72,11 @@ public:
             if (record.code == RequestCode::ItemInfo) {
                 const auto& info = static_cast<const ListNotifyInfo&>(record);
                 stateNotices += !info.query && (info.mask & ListNotifyMask::State) ? 1 : 0;
-                nameQueries += info.query && info.mask == ListNotifyMask::Name ? 1 : 0;
+                if (info.query && info.mask == ListNotifyMask::Name) {
+                    ++nameQueries;
+                    if (nameDelayMs > 0)
+                        QThread::msleep(nameDelayMs);
+                }
             }
             DocumentOwner::Request(record);
             if (record.code == RequestCode::ItemInfo && countShown >= 0) {

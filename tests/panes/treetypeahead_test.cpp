@@ -2,6 +2,7 @@
 // moves to the next shown node whose name starts with what was typed, as an
 // item view's own search does, from names the tree keeps until it changes.
 
+#include "common/eventwait.h"
 #include "store/storeids.h"
 #include "treefixture.h"
 
@@ -174,21 +175,35 @@ TEST_F(TreeTypeAheadTest, TheKeptNamesFollowTheTreesChanges)
     Walk(codeTree, {{root, 0, "k", "Code system"}});
 }
 
-// A node's name comes with the rest of it when the tree places it or it is
-// told again: no key asks a name, the first after the fill included, nor one
-// after a count update, a collapse, a move or a new code, so that no key's
-// cost grows with the tree.
-TEST_F(TreeTypeAheadTest, AKeyAfterAChangeAsksOnlyTheNamesItTouched)
+// A node's name is read once: after the fill that placed it (the fill asks
+// none, so that it costs what it did before keys were looked for), while
+// idle or by the first key that finds it unread, or with the rest of the
+// node when it is told again. No key asks a name read, nor one after a count
+// update, a collapse or a move; a new code's name is asked once.
+TEST_F(TreeTypeAheadTest, EachNameIsAskedOnceAfterTheFillAndNoKeyAsksItAgain)
 {
+    owner.nameQueries = 0;
     BuildProject();
     codeTree.show();
-    const qint32 root = ObjectKind::CodeSystemRoot;
-    owner.nameQueries = 0;
-    Walk(codeTree, {{root, 0, "j", "Joy"}});
-    EXPECT_EQ(owner.nameQueries, 0);
+    docTree.show();
+    EXPECT_EQ(owner.nameQueries, 0) << "the fill asks no name";
     int nodes = 0;
     CIdTreeModel::Walk(codeTree.Model().Top(), [&nodes](TreeNode*) { ++nodes; });
     ASSERT_GT(nodes, 8);
+    const qint32 root = ObjectKind::CodeSystemRoot;
+    // A key before any idle moment reads the names itself, each once.
+    Walk(codeTree, {{root, 0, "j", "Joy"}});
+    EXPECT_GT(owner.nameQueries, 0);
+    EXPECT_LT(owner.nameQueries, nodes);   // the roots' came with the rest
+    owner.nameQueries = 0;
+    Walk(codeTree, {{root, 0, "f", "Fear"}});
+    EXPECT_EQ(owner.nameQueries, 0);
+    // The other tree's are read while idle.
+    QCoreApplication::processEvents();
+    EXPECT_GT(owner.nameQueries, 0);
+    owner.nameQueries = 0;
+    Walk(docTree, {{docTree.FirstRoot()->kind, 0, "b", "Ben"}});
+    EXPECT_EQ(owner.nameQueries, 0);
 
     owner.nameQueries = 0;
     codeTree.Model().NodeChanged(codeTree.FindNode(ObjectKind::Codes, codeJoy));   // a count told again
@@ -214,7 +229,47 @@ TEST_F(TreeTypeAheadTest, AKeyAfterAChangeAsksOnlyTheNamesItTouched)
     record.name = QStringLiteral("In crowds");
     ASSERT_GT(doc.NewCode(record), 0);
     Walk(codeTree, {{root, 0, "in", "In crowds"}});
-    EXPECT_EQ(owner.nameQueries, 0);
+    EXPECT_EQ(owner.nameQueries, 1);
+}
+
+// A key that finds names unread reads them for a short while only; the rest
+// are read in slices while idle, and the node found then is selected,
+// unless the user moved on meanwhile.
+TEST_F(TreeTypeAheadTest, AKeyTypedWhileNamesAreReadSelectsOnceTheyAreReadUnlessTheUserMoved)
+{
+    // More names than a few keys read while the owner takes a while for each.
+    constexpr int kFillers = 400;
+    const auto addCodes = [this](int count, const QString& prefix) {
+        for (int i = 0; i < count; ++i)
+            Add(ObjectKind::Codes, {{CodeField::Name, prefix + QString::number(i)}, {CodeField::Parent, 0}});
+    };
+    addCodes(kFillers, QStringLiteral("Filler "));
+    const qint32 zebra = Add(ObjectKind::Codes, {{CodeField::Name, QStringLiteral("Zebra")}, {CodeField::Parent, 0}});
+    BuildProject();
+    codeTree.show();
+    owner.nameDelayMs = 1;
+    const qint32 root = ObjectKind::CodeSystemRoot;
+    const auto current = [this] { return codeTree.Model().NodeOf(codeTree.TreeView()->currentIndex()); };
+
+    TypeFrom(codeTree, root, 0, "zeb");
+    EXPECT_EQ(current(), codeTree.FirstRoot()) << "names were left to read";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current() == codeTree.FindNode(ObjectKind::Codes, zebra); },
+                                testutil::kEventWaitMs));
+
+    // New codes, unread again; the user clicks elsewhere before they are read.
+    owner.nameQueries = 0;
+    for (int i = 0; i < kFillers; ++i) {
+        CodeRecord record;
+        record.name = QStringLiteral("Later %1").arg(i);
+        ASSERT_GT(doc.NewCode(record), 0);
+    }
+    TypeFrom(codeTree, root, 0, "zeb");
+    TreeNode* joy = codeTree.FindNode(ObjectKind::Codes, codeJoy);
+    codeTree.TreeView()->setCurrentIndex(codeTree.Model().IndexOf(joy));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.nameQueries >= kFillers; }, testutil::kEventWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(current(), joy);
+    owner.nameDelayMs = 0;
 }
 
 }  // namespace
