@@ -452,13 +452,14 @@ void BM_TypeIntoTrees(benchmark::State& state)
 /// A name typed into each tree at once after it was filled with 300,000
 /// nodes, the name of the last node: the names not yet read are read first,
 /// so the answer comes when they are. answer_ms: from the key to that node
-/// selected, the events running as they do between a user's keys; fill_ms:
-/// the nodes placed.
+/// selected, the events running as they do between a user's keys, the mean
+/// and the slowest (max_answer_ms); fill_ms: the nodes placed.
 void BM_AnswerToAKeyRightAfterTheFill(benchmark::State& state)
 {
     NamesOwner owner;
     double fillMs[2] = {0, 0};
     double answerMs[2] = {0, 0};
+    double slowestMs[2] = {0, 0};
     for (auto _ : state) {
         for (int tree = 0; tree < 2; ++tree) {
             QElapsedTimer clock;
@@ -480,7 +481,9 @@ void BM_AnswerToAKeyRightAfterTheFill(benchmark::State& state)
             view->keyboardSearch(NamesOwner::NameOf(quint32(last->Id())));
             while (pane->Model().NodeOf(view->currentIndex()) != last && clock.elapsed() < 60000)
                 QCoreApplication::processEvents();
-            answerMs[tree] += double(clock.nsecsElapsed()) / 1e6;
+            const double answer = double(clock.nsecsElapsed()) / 1e6;
+            answerMs[tree] += answer;
+            slowestMs[tree] = std::max(slowestMs[tree], answer);
             if (pane->Model().NodeOf(view->currentIndex()) != last)
                 state.SkipWithError("the key never found the last node");
         }
@@ -488,6 +491,8 @@ void BM_AnswerToAKeyRightAfterTheFill(benchmark::State& state)
     const double runs = double(std::max<qint64>(1, state.iterations()));
     state.counters["code_answer_ms"] = answerMs[0] / runs;
     state.counters["doc_answer_ms"] = answerMs[1] / runs;
+    state.counters["code_max_answer_ms"] = slowestMs[0];
+    state.counters["doc_max_answer_ms"] = slowestMs[1];
     state.counters["code_fill_ms"] = fillMs[0] / runs;
     state.counters["doc_fill_ms"] = fillMs[1] / runs;
 }

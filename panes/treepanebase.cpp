@@ -33,6 +33,12 @@
 
 namespace {
 
+/// A node's kind and id, which outlive it: (0, 0) for none.
+QPair<qint32, qint32> PlaceOf(const TreeNode* node)
+{
+    return node ? QPair<qint32, qint32>{node->kind, node->Id()} : QPair<qint32, qint32>{0, 0};
+}
+
 /// COLORREF of palette entry 0, which stands for "no colour" in the trees.
 constexpr quint32 kNoColourMark = 0x008000;
 const QColor kInactiveSelection(51, 102, 236);
@@ -134,7 +140,7 @@ protected:
         const QPoint pos = event->position().toPoint();
         m_pressPos = pos;
         const TreeNode* pressed = event->button() == Qt::LeftButton && OnItem(pos) ? NodeAt(pos) : nullptr;
-        m_pressed = pressed ? QPair<qint32, qint32>{pressed->kind, pressed->Id()} : QPair<qint32, qint32>{0, 0};
+        m_pressed = PlaceOf(pressed);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -745,13 +751,6 @@ std::unique_ptr<TreeNode> CTreePaneBase::MakeNode(qint32 kind, qint32 data)
     node->data = data;
     // Typed keys find the node by its name, read once the fill is over.
     m_unnamed.push_back({kind, node->Id()});
-    if (!m_nameReader) {
-        m_nameReader = new QTimer(this);
-        m_nameReader->setInterval(0);
-        connect(m_nameReader, &QTimer::timeout, this, &CTreePaneBase::ReadNamesSlice);
-    }
-    if (!m_nameReader->isActive())
-        m_nameReader->start();
     node->image = info.image;
     node->count = info.count;
     node->expanded = info.state & ObjectState::Expanded;
@@ -769,6 +768,15 @@ void CTreePaneBase::PlaceNodes(TreeNode* parent, int position, std::vector<std::
     for (const auto& node : nodes)
         MapOf(node->kind).insert(node->Id(), node.get());
     m_model.Insert(parent, position, std::move(nodes));
+    // Their names, for typed keys, are read once the events run again.
+    if (!m_unnamed.empty()) {
+        if (!m_nameReader) {
+            m_nameReader = new QTimer(this);
+            m_nameReader->setInterval(0);
+            connect(m_nameReader, &QTimer::timeout, this, &CTreePaneBase::ReadNamesSlice);
+        }
+        m_nameReader->start();
+    }
     ApplyWantedExpansion(parent);
     if (select) {
         ExpandNode(parent);
@@ -1083,7 +1091,8 @@ bool CTreePaneBase::ReadNames(qint64 budgetMs)
 {
     QElapsedTimer clock;
     clock.start();
-    // One request asked again and again: a name is all it carries.
+    // One request for every name: building it afresh each time made the
+    // reading a third slower.
     ListNotifyInfo info;
     for (int reads = 0; m_unnamedNext < m_unnamed.size(); ++reads) {
         if (reads % kReadsPerLook == kReadsPerLook - 1 && clock.elapsed() >= budgetMs)
@@ -1116,29 +1125,26 @@ void CTreePaneBase::ReadNamesSlice()
 
 void CTreePaneBase::TypedText(const QString& text, bool skipCurrent)
 {
-    const QModelIndex currentIndex = m_tree->currentIndex();
-    const TreeNode* current = currentIndex.isValid() ? m_model.NodeOf(currentIndex) : nullptr;
+    const TreeNode* current = m_model.NodeOf(m_tree->currentIndex());
     m_pendingText.text = text;
-    m_pendingText.from = current ? QPair<qint32, qint32>{current->kind, current->Id()} : QPair<qint32, qint32>{0, 0};
+    m_pendingText.from = PlaceOf(current);
     m_pendingText.skipCurrent = skipCurrent && current;
     m_pendingText.active = true;
+    // Otherwise the reader, running while names are left, finishes it.
     if (ReadNames(kKeyReadMs))
         FinishTypedText();
-    else if (!m_nameReader->isActive())
-        m_nameReader->start();
 }
 
 void CTreePaneBase::FinishTypedText()
 {
     m_pendingText.active = false;
     const QModelIndex currentIndex = m_tree->currentIndex();
-    const TreeNode* current = currentIndex.isValid() ? m_model.NodeOf(currentIndex) : nullptr;
+    const TreeNode* current = m_model.NodeOf(currentIndex);
     // Found for a key typed earlier: it applies while the user stayed.
-    const QPair<qint32, qint32> at = current ? QPair<qint32, qint32>{current->kind, current->Id()} : QPair<qint32, qint32>{0, 0};
-    if (at != m_pendingText.from)
+    if (PlaceOf(current) != m_pendingText.from)
         return;
     if (TreeNode* found = FindTypedNode(m_pendingText.text, current, m_pendingText.skipCurrent))
-        m_tree->setCurrentIndex(m_model.IndexOf(found, currentIndex.isValid() ? currentIndex.column() : 0));
+        m_tree->setCurrentIndex(m_model.IndexOf(found, std::max(0, currentIndex.column())));
 }
 
 TreeNode* CTreePaneBase::FindTypedNode(const QString& text, const TreeNode* current, bool skipCurrent)

@@ -264,6 +264,7 @@ TEST_F(TreeTypeAheadTest, AKeyTypedWhileNamesAreReadSelectsOnceTheyAreReadUnless
         ASSERT_GT(doc.NewCode(record), 0);
     }
     TypeFrom(codeTree, root, 0, "zeb");
+    ASSERT_EQ(current(), codeTree.FirstRoot()) << "names were left to read";
     TreeNode* joy = codeTree.FindNode(ObjectKind::Codes, codeJoy);
     codeTree.TreeView()->setCurrentIndex(codeTree.Model().IndexOf(joy));
     EXPECT_TRUE(QTest::qWaitFor([&] { return owner.nameQueries >= kFillers; }, testutil::kEventWaitMs));
