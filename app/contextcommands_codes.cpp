@@ -555,18 +555,11 @@ void ContextCommands::CodeHandlers::CodeSetMemos(ContextCommands& self, CKorDoc&
 
 QList<qint32> ContextCommands::MemosOfMembers(CKorDoc& document, const QList<qint32>& members)
 {
-    QList<qint32> memos;
-    QSet<qint32> seen;
-    for (const qint32 member : members) {
-        QList<qint32> more;
-        document.GetMemosAndLinks().CollectMemosOfCode(document.GetQueries().GetCodeSetMemberCode(member), more);
-        for (const qint32 memo : std::as_const(more))
-            if (!seen.contains(memo)) {
-                seen.insert(memo);
-                memos.append(memo);
-            }
-    }
-    return memos;
+    QList<qint32> codes;
+    codes.reserve(members.size());
+    for (const qint32 member : members)
+        codes.append(document.GetQueries().GetCodeSetMemberCode(member));
+    return document.GetMemosAndLinks().MemosOfCodes(codes);
 }
 
 void ContextCommands::CodeHandlers::ShowCode(ContextCommands& self, CKorDoc& document, int)

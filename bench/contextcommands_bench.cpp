@@ -11,13 +11,18 @@
 // - the 10,000 codings of a code copied to another (goal 2 s);
 // - a code and its 500 subcodes coloured (goal 200 ms);
 // - 10,000 and 40,000 codings selected in the codings list and deleted from
-//   its menu: the cost per row at 40,000 at most 1.5 times that at 10,000.
+//   its menu: the cost per row at 40,000 at most 1.5 times that at 10,000;
+// - the memos of all code sets, of a code set, of a code with its subcodes,
+//   of the code system and of all documents, each listed and painted, with
+//   a quarter of the memos linked to codes and 40 code sets made in the
+//   copy (goal 1 s each).
 
 #include "app/contextmenus.h"
 #include "app/listwindows.h"
 #include "app/mainapp.h"
 #include "app/mainframe.h"
 #include "bench/guibenchmain.h"
+#include "bench/memolinks.h"
 #include "bench/programstart.h"
 #include "document/activation.h"
 #include "document/kordoc.h"
@@ -26,6 +31,7 @@
 #include "foundation/commandids.h"
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
+#include "foundation/optionsrecord.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "store/storeids.h"
@@ -336,6 +342,70 @@ void BM_DeleteCodingsSelectedInTheList(benchmark::State& state)
                            benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_DeleteCodingsSelectedInTheList)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MemosOfNodes(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.Running())
+        return;
+    CKorDoc& document = program.Document();
+    benchmemos::Made made;
+    if (!benchmemos::LinkMemosAndMakeCodeSets(document, 40, made)) {
+        state.SkipWithError("memo links or code sets not written");
+        return;
+    }
+    const ProjectQueries& queries = document.GetQueries();
+    // The code with the most codes below it.
+    qint32 widest = 0;
+    qsizetype below = -1;
+    for (const qint32 code : queries.Keys(ObjectKind::Codes)) {
+        QList<qint32> subcodes;
+        queries.CollectSubcodes(code, subcodes);
+        if (subcodes.size() > below) {
+            below = subcodes.size();
+            widest = code;
+        }
+    }
+    const struct {
+        const char* name;
+        qint32 kind;
+        qint32 item;
+        int command;
+        qint32 sender;
+        bool subcodes;
+    } commands[] = {
+        {"all_code_sets", ObjectKind::CodeSetsRoot, 0, ID_OBJ_SETS_MEMOS, PaneControlId::CodeTree, false},
+        {"code_set", ObjectKind::CodeSets, queries.Keys(ObjectKind::CodeSets).value(0), ID_OBJ_SET_MEMOS,
+         PaneControlId::CodeTree, false},
+        {"code_with_subcodes", ObjectKind::Codes, widest, ID_OBJ_WORD_MEMOS, PaneControlId::CodeTree, true},
+        {"code_system", ObjectKind::CodeSystemRoot, 0, ID_OBJ_CODESYS_MEMOS, PaneControlId::CodeTree, false},
+        {"all_documents", ObjectKind::DocumentsRoot, 0, ID_OBJ_TEXTGROUPS_MEMOS, PaneControlId::DocumentTree, false},
+    };
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        for (const auto& c : commands) {
+            state.PauseTiming();
+            program.Frame()->ListWindows().CloseAll();
+            QCoreApplication::processEvents();
+            document.GetRetrievalSettings().l4 = c.subcodes;
+            state.ResumeTiming();
+            timer.start();
+            program.Choose(c.kind, c.item, c.command, c.sender);
+            RepaintTopLevels();
+            const double ms = timer.nsecsElapsed() / 1e6;
+            state.PauseTiming();
+            const ObjectListWindow* list = program.Frame()->ListWindows().Window(CListWindows::Memos);
+            state.counters[std::string(c.name) + "_ms"] = ms;
+            state.counters[std::string(c.name) + "_memos"] = list ? list->List1()->RowCount() : -1;
+            state.ResumeTiming();
+        }
+    }
+    state.counters["memos"] = queries.RowCount(ObjectKind::Memos);
+    state.counters["linked_memos"] = made.linkedMemos;
+    state.counters["code_set_members"] = made.members;
+    state.counters["subcodes"] = double(below);
+}
+BENCHMARK(BM_MemosOfNodes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

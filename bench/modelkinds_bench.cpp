@@ -5,11 +5,15 @@
 // - the document model of the document whose coding count is nearest 500
 //   (goal 50 ms);
 // - the subcode model of the top-level code with the most subcodes, five
-//   segments each (goal 100 ms).
+//   segments each (goal 100 ms);
+// - the code tree model of that code, two levels, and the code-segment
+//   model of the code with the most codings, each with the memos of its
+//   codes, a quarter of all memos being linked to codes (goal 1 s each).
 // Counters name what was built: codes, segments, objects.
 
 #include "bench/guibenchmain.h"
 #include "bench/largeproject.h"
+#include "bench/memolinks.h"
 #include "document/projectqueries.h"
 #include "document/storeaccess.h"
 #include "store/storedmodel.h"
@@ -33,6 +37,7 @@ struct Fixture {
     qint32 widestChildren = 0;
     qint32 busiestCodings = 0;
     qint32 documentCodings = 0;
+    benchmemos::Made memoLinks;
 };
 
 Fixture* Shared(benchmark::State& state)
@@ -80,6 +85,8 @@ Fixture* Shared(benchmark::State& state)
             fixture->documentCodings = qint32(keys.size());
         }
     }
+    if (!benchmemos::LinkMemosAndMakeCodeSets(doc, 0, fixture->memoLinks))
+        return nullptr;
     fixture->canvas = new ModelerCanvas();
     fixture->canvas->resize(1600, 1000);
     fixture->canvas->Attach(&doc, nullptr, true, false);
@@ -164,6 +171,32 @@ void BM_SubcodeModel(benchmark::State& state)
     });
 }
 BENCHMARK(BM_SubcodeModel)->Unit(benchmark::kMillisecond);
+
+void BM_CodeTreeModelWithMemos(benchmark::State& state)
+{
+    Fixture* fixture = Shared(state);
+    if (!fixture)
+        return;
+    state.counters["linked_memos"] = fixture->memoLinks.linkedMemos;
+    Run(state, ModelKind::CodeTreeModel, ObjectKind::Codes, fixture->widestCategory, [](ModelKindSettings& settings) {
+        settings.SubcodeLevels = 2;
+        settings.IncludeMemos = true;
+    });
+}
+BENCHMARK(BM_CodeTreeModelWithMemos)->Unit(benchmark::kMillisecond);
+
+void BM_CodeSegmentModelWithMemos(benchmark::State& state)
+{
+    Fixture* fixture = Shared(state);
+    if (!fixture)
+        return;
+    state.counters["linked_memos"] = fixture->memoLinks.linkedMemos;
+    Run(state, ModelKind::CodeSegmentModel, ObjectKind::Codes, fixture->busiestCode, [](ModelKindSettings& settings) {
+        settings.IncludeMemos = true;
+        settings.SegmentLimit = 5;
+    });
+}
+BENCHMARK(BM_CodeSegmentModelWithMemos)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

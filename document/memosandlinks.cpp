@@ -7,6 +7,7 @@
 
 #include "document/documentids.h"
 #include "document/objectlistregistry.h"
+#include "document/projectqueries.h"
 #include "document/rowfields.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/richtexthelpers.h"
@@ -17,6 +18,7 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QtEndian>
@@ -39,17 +41,6 @@ namespace {
 
 constexpr qint32 kObjectMemoPosition = -1;
 constexpr qint32 kMemoOwnerFields[] = {MemoField::GroupID, MemoField::Document, MemoField::Code, MemoField::SetID};
-
-/// The code ids of a Codewords blob: 32-bit little-endian values; bytes
-/// that make no whole value are left out.
-QList<qint32> DecodeCodeIds(const QByteArray& bytes)
-{
-    QList<qint32> ids;
-    ids.reserve(bytes.size() / 4);
-    for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4)
-        ids.append(qFromLittleEndian<qint32>(bytes.constData() + at));
-    return ids;
-}
 
 /// The first link in store order whose other end is still missing; 0.
 qint32 FirstWaitingLink(const TopicDatabase& db)
@@ -338,42 +329,51 @@ qint32 MemosAndLinks::NewDocumentFromMemo(qint32 memo)
 
 QList<qint32> MemosAndLinks::GetMemoCodes(qint32 memo)
 {
-    RowBuffer row;
-    FieldValue value;
-    if (!m_db.ReadRow(ObjectKind::Memos, memo, row, true) || !row.GetFieldValue(MemoField::Codewords, value) ||
-        !value.GetBlob())
-        return {};
-    return DecodeCodeIds(*value.GetBlob());
+    return ProjectQueries(m_db).LinkedCodesOf(memo);
 }
 
 bool MemosAndLinks::CollectMemosOfCode(qint32 code, QList<qint32>& ids)
 {
-    ids.clear();
-    QList<qint32> codes{code};
-    if (m_options.l4)
-        m_services.collectSubcodes(code, codes);
-    const QSet<qint32> wanted(codes.cbegin(), codes.cend());
-    QList<qint32> memos;
-    m_db.GetAllKeys(ObjectKind::Memos, memos);
-    for (const qint32 memo : std::as_const(memos)) {
-        const QList<qint32> linked = GetMemoCodes(memo);
-        if (std::any_of(linked.cbegin(), linked.cend(), [&wanted](qint32 id) { return wanted.contains(id); }))
-            ids.append(memo);
-    }
+    ids = MemosOfCodes({code});
     return true;
+}
+
+QList<qint32> MemosAndLinks::MemosOfCodes(const QList<qint32>& codes)
+{
+    const QList<MemoCodeLinks> links = ProjectQueries(m_db).LinkedCodesOfMemos();
+    // The places in store order of the memos linked to each code.
+    QHash<qint32, QList<qsizetype>> placesOf;
+    for (qsizetype at = 0; at < links.size(); ++at)
+        for (const qint32 code : links.at(at).codes)
+            if (QList<qsizetype>& places = placesOf[code]; places.isEmpty() || places.last() != at)
+                places.append(at);
+    QList<qint32> ids;
+    QSet<qsizetype> listed;
+    for (const qint32 code : codes) {
+        QList<qint32> wanted{code};
+        if (m_options.l4)
+            m_services.collectSubcodes(code, wanted);
+        QList<qsizetype> places;
+        for (const qint32 id : std::as_const(wanted))
+            places += placesOf.value(id);
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        for (const qsizetype at : std::as_const(places))
+            if (!listed.contains(at)) {
+                listed.insert(at);
+                ids.append(links.at(at).memo);
+            }
+    }
+    return ids;
 }
 
 bool MemosAndLinks::CollectCodeMemos(QList<qint32>& ids)
 {
     ids.clear();
-    QList<qint32> memos;
-    m_db.GetAllKeys(ObjectKind::Memos, memos);
-    for (const qint32 memo : std::as_const(memos)) {
-        const QList<qint32> linked = GetMemoCodes(memo);
-        if (std::any_of(linked.cbegin(), linked.cend(),
+    for (const MemoCodeLinks& link : ProjectQueries(m_db).LinkedCodesOfMemos())
+        if (std::any_of(link.codes.cbegin(), link.codes.cend(),
                         [this](qint32 id) { return id != 0 && HasRow(ObjectKind::Codes, id); }))
-            ids.append(memo);
-    }
+            ids.append(link.memo);
     return true;
 }
 

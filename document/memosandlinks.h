@@ -77,6 +77,10 @@ public:
     /// The memos linked to the code (with the subcode switch on: or to one
     /// of its subcodes), in store order; true.
     bool CollectMemosOfCode(qint32 code, QList<qint32>& ids);
+    /// The memos of each code in turn, as CollectMemosOfCode lists them,
+    /// each memo once, where it first comes; from one pass over the memos'
+    /// links.
+    QList<qint32> MemosOfCodes(const QList<qint32>& codes);
     /// The memos linked to any existing code, in store order; true.
     bool CollectCodeMemos(QList<qint32>& ids);
     /// The code ids a memo is linked to; empty for an absent memo.

@@ -6,8 +6,10 @@
 
 #include "document/documentids.h"
 #include "document/rowfields.h"
+#include "store/compressedblob.h"
 #include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
+#include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -15,6 +17,7 @@
 #include "store/topictable.h"
 
 #include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
 #include <functional>
@@ -493,6 +496,66 @@ QList<qint32> ProjectQueries::MemosOfUser(MemoScope scope) const
             keys.append(key);
     });
     return keys;
+}
+
+namespace {
+
+/// The code ids of a Codewords blob: 32-bit little-endian values; bytes
+/// that make no whole value are left out.
+QList<qint32> DecodeCodeIds(const QByteArray& bytes)
+{
+    QList<qint32> ids;
+    ids.reserve(bytes.size() / 4);
+    for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4)
+        ids.append(qFromLittleEndian<qint32>(bytes.constData() + at));
+    return ids;
+}
+
+}  // namespace
+
+QList<qint32> ProjectQueries::LinkedCodesOf(qint32 memo) const
+{
+    RowBuffer row;
+    FieldValue value;
+    if (!m_db.ReadRow(ObjectKind::Memos, memo, row, true) || !row.GetFieldValue(MemoField::Codewords, value) ||
+        !value.GetBlob())
+        return {};
+    return DecodeCodeIds(*value.GetBlob());
+}
+
+QList<MemoCodeLinks> ProjectQueries::LinkedCodesOfMemos() const
+{
+    QList<MemoCodeLinks> links;
+    const TopicTable* table = m_db.GetTable(ObjectKind::Memos);
+    if (!table)
+        return links;
+    QList<qint32> memos;
+    table->GetAllKeys(memos);
+    // The column alone: reading each memo's row would read, and inflate,
+    // its text too.
+    QHash<qint32, QByteArray> stored;
+    if (auto* engine = dynamic_cast<ProjectDataEngine*>(table->GetListener())) {
+        stored.reserve(memos.size());
+        const auto keep = [&stored](qint32 key, const QByteArray* blob) {
+            if (blob)
+                stored.insert(key, *blob);
+            return true;
+        };
+        if (!engine->ReadStoredBlobs(*table, MemoField::Codewords, keep))
+            stored.clear();
+    }
+    links.reserve(memos.size());
+    for (const qint32 memo : std::as_const(memos)) {
+        QByteArray codes;
+        const auto found = stored.constFind(memo);
+        // What the column cannot tell (no file, external or damaged
+        // content) the row tells, as it always did.
+        if (found != stored.cend() && DecodeStoredBlob(*found, codes))
+            links.append({memo, DecodeCodeIds(codes)});
+        else
+            links.append({memo, LinkedCodesOf(memo)});
+    }
+    return links;
 }
 
 // ---- Contents ------------------------------------------------------------------

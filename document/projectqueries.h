@@ -26,6 +26,12 @@ enum class DocumentScope {
 /// Which memos of the user a memo list shows.
 enum class MemoScope { All, OfCodes, InDocuments };
 
+/// A memo and the code ids it is linked to.
+struct MemoCodeLinks {
+    qint32 memo = 0;
+    QList<qint32> codes;
+};
+
 /// @short The questions over the open project that only read its rows:
 /// whether a row is there and what a field holds, the activation bits of
 /// documents, codes and set members, the code and category trees, set
@@ -114,6 +120,11 @@ public:
     /// The memos the user wrote: all, of codes, or at places in documents
     /// (author compared without case), in store order.
     QList<qint32> MemosOfUser(MemoScope scope) const;
+    /// The code ids a memo is linked to; empty for an absent memo.
+    QList<qint32> LinkedCodesOf(qint32 memo) const;
+    /// Every memo, in store order, with the code ids it is linked to: one
+    /// pass over the column of the links, reading no memo's text.
+    QList<MemoCodeLinks> LinkedCodesOfMemos() const;
 
     /// The document's kind (DocumentKind; rich text when the row has none)
     /// and content as stored in its row; false when it cannot be read.

@@ -120,7 +120,7 @@ public:
     /// Every record's blob of the field in its stored form (empty for
     /// NULL, null where the column holds no blob), in one pass over the
     /// table; the sink returning false stops.
-    bool ReadStoredBlobs(TopicTable& table, qint32 fieldId,
+    bool ReadStoredBlobs(const TopicTable& table, qint32 fieldId,
                          const std::function<bool(qint32 key, const QByteArray* stored)>& sink);
     /// ReadStoredBlob for many records at once, one statement for up to
     /// kStoredBlobsPerQuery of them: the sink gets each key whose value

@@ -671,7 +671,7 @@ quint64 ProjectDataEngine::StoredStamp(const TopicTable& table)
     return table.GetSource().isEmpty() ? 0 : m_db.TableStamp(table.GetSource());
 }
 
-bool ProjectDataEngine::ReadStoredBlobs(TopicTable& table, qint32 fieldId,
+bool ProjectDataEngine::ReadStoredBlobs(const TopicTable& table, qint32 fieldId,
                                         const std::function<bool(qint32 key, const QByteArray* stored)>& sink)
 {
     const FieldDescriptor* field = nullptr;

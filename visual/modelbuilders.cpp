@@ -214,14 +214,14 @@ private:
         return m_queries.KeysByParent(ObjectKind::Memos, parentTopic, id);
     }
     /// Memos whose linked-codes list holds a code, from one reading of
-    /// every memo.
+    /// every memo's links.
     const QHash<qint32, QList<qint32>>& MemosByLinkedCode()
     {
         if (!m_linkedMemosRead) {
             m_linkedMemosRead = true;
-            for (const qint32 memo : m_queries.Keys(ObjectKind::Memos))
-                for (const qint32 code : m_project.GetMemoCodes(memo))
-                    m_linkedMemos[code].append(memo);
+            for (const MemoCodeLinks& link : m_queries.LinkedCodesOfMemos())
+                for (const qint32 code : link.codes)
+                    m_linkedMemos[code].append(link.memo);
         }
         return m_linkedMemos;
     }

@@ -2,6 +2,7 @@
 // menu of the frame: an item that is enabled must do or say something.
 
 #include "document/activation.h"
+#include "document/memosandlinks.h"
 #include "document/projectqueries.h"
 #include "common/eventwait.h"
 #include "app/appids.h"
@@ -26,6 +27,7 @@
 #include "app/contextcommands.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 #include <QMenuBar>
@@ -644,6 +646,82 @@ TEST_F(ContextCommandsTest, ACodeSetMembersCommandsActOnItsCode)
     ASSERT_NE(List(CListWindows::Codings), nullptr);
     EXPECT_EQ(List(CListWindows::Codings)->List1()->RowCount(), 2);
     EXPECT_EQ(List(CListWindows::Codings)->Title(), QStringLiteral("Code: Themes"));
+}
+
+// Each "memos of" command lists the memos of its node, each once, in the
+// order of its node's codes or documents and then of the store.
+TEST_F(ContextCommandsTest, TheMemosOfEachNodeAreListedInTheirOrder)
+{
+    CodeRecord record;
+    record.name = QStringLiteral("Home");
+    const qint32 other = document.NewCode(record);
+    MemosAndLinks& memos = document.GetMemosAndLinks();
+    const QByteArray rtf = "{\\rtf1 " + QByteArray("A long note about the interview. ").repeated(100) + "}";
+    const auto linked = [&](qint32 memo, const QList<qint32>& codes) {
+        MemoEdit edit;
+        edit.ID = memo;
+        edit.Parts = MemoEdit::CodesPart | MemoEdit::TextPart;
+        edit.Text = rtf;
+        edit.Codewords = codes;
+        EXPECT_TRUE(memo && memos.StoreMemo(edit));
+        return memo;
+    };
+    const auto free = [&](const char* title) {
+        return memos.NewMemo(QString::fromUtf8(title), QString(), QDateTime(), rtf);
+    };
+    linked(free("unlinked"), {});
+    const qint32 several = linked(free("several"), {other, code});
+    const qint32 inAnna = linked(AddRow(db(), ObjectKind::Memos, {{MemoField::Document, anna}}), {subcode});
+    const qint32 ofCode = AddRow(db(), ObjectKind::Memos, {{MemoField::Code, code}});
+    const qint32 onWork = linked(free("on work"), {subcode});
+    linked(free("on a code gone"), {other + 100});
+    const qint32 onHome = linked(free("on home"), {other});
+    const qint32 core = AddRow(db(), ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("Core")}});
+    const qint32 rest = AddRow(db(), ObjectKind::CodeSets, {{GroupField::Name, QStringLiteral("Rest")}});
+    AddRow(db(), ObjectKind::CodeSetMembers, {{SetMemberField::SetID, rest}, {SetMemberField::ObjectID, code}});
+    AddRow(db(), ObjectKind::CodeSetMembers, {{SetMemberField::SetID, core}, {SetMemberField::ObjectID, subcode}});
+    const qint32 homeMember =
+        AddRow(db(), ObjectKind::CodeSetMembers, {{SetMemberField::SetID, core}, {SetMemberField::ObjectID, other}});
+
+    const QList<qint32> ofSets{several, inAnna, onWork, onHome};
+    const struct {
+        qint32 kind;
+        qint32 item;
+        int command;
+        bool subcodes;
+        QList<qint32> listed;
+    } cases[] = {
+        {ObjectKind::Codes, code, 20063, false, {several}},
+        {ObjectKind::Codes, code, 20063, true, {several, inAnna, onWork}},
+        {ObjectKind::Codes, subcode, 20063, true, {inAnna, onWork}},
+        {ObjectKind::CodeSetMembers, homeMember, 20063, false, {several, onHome}},
+        {ObjectKind::CodeSets, core, 20042, false, {inAnna, onWork, several, onHome}},
+        {ObjectKind::CodeSets, core, 20042, true, {inAnna, onWork, several, onHome}},
+        {ObjectKind::CodeSets, rest, 20042, true, {several, inAnna, onWork}},
+        {ObjectKind::CodeSetsRoot, 0, 20034, false, ofSets},
+        {ObjectKind::CodeSetsRoot, 0, 20034, true, ofSets},
+        {ObjectKind::CodeSystemRoot, 0, 20055, false, {ofCode}},
+        {ObjectKind::DocumentsRoot, 0, 20003, false, {inAnna}},
+        {ObjectKind::DocumentGroups, group, 20013, false, {inAnna}},
+        {ObjectKind::DocumentSetsRoot, 0, 20034, false, {inAnna}},
+        {ObjectKind::DocumentSets, set, 20042, false, {inAnna}},
+        {ObjectKind::Documents, anna, 20022, false, {inAnna}},
+        {ObjectKind::Documents, ben, 20022, false, {}},
+    };
+    QSignalSpy lists(&frame->Context(), &ContextCommands::ObjectListRequested);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command << " on kind " << c.kind << " subcodes "
+                                        << c.subcodes);
+        document.GetRetrievalSettings().l4 = c.subcodes;
+        const bool codeTree = c.kind != ObjectKind::DocumentsRoot && c.kind != ObjectKind::DocumentGroups &&
+                              c.kind != ObjectKind::DocumentSetsRoot && c.kind != ObjectKind::DocumentSets &&
+                              c.kind != ObjectKind::Documents;
+        Choose(c.kind, c.item, c.command, codeTree ? PaneControlId::CodeTree : PaneControlId::DocumentTree);
+        ASSERT_EQ(lists.size(), 1);
+        const QList<QVariant> shown = lists.takeFirst();
+        EXPECT_EQ(shown.at(0).toInt(), ObjectKind::Memos);
+        EXPECT_EQ(shown.at(3).value<QList<qint32>>(), c.listed);
+    }
 }
 
 TEST_F(ContextCommandsTest, RetrievedSegmentsSettingsFromTheirMenu)

@@ -10,9 +10,13 @@
 #include "foundation/optionsrecord.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "store/projectdataengine.h"
 #include "store/topicdatabase.h"
+#include "store/topictable.h"
 
 #include <QtEndian>
+
+#include <functional>
 
 using namespace doctest;
 
@@ -47,6 +51,18 @@ protected:
         record.LinkID = partner;
         record.Text = "anchor";
         return record;
+    }
+};
+
+/// Counts the memo rows read whole, their texts with them.
+class MemoRowsEngine : public ProjectDataEngine {
+public:
+    int memoRows = 0;
+    bool ReadRecord(RowBuffer& row) override
+    {
+        if (row.GetTable() && row.GetTable()->GetTopicId() == ObjectKind::Memos)
+            ++memoRows;
+        return ProjectDataEngine::ReadRecord(row);
     }
 };
 
@@ -257,6 +273,72 @@ TEST_F(MemosLinksTest, MemosLinkedToCodes)
     EXPECT_TRUE(doc.GetMemosAndLinks().CollectCodeMemos(ids));
     EXPECT_EQ(ids, (QList<qint32>{a, b}));
     EXPECT_EQ(doc.GetMemoCodes(b), QList<qint32>{dread});
+}
+
+// The lists of memos by the codes they are linked to read the column of
+// the links, never a memo's row with its text: on a large project a row
+// each, text inflated, took minutes.
+TEST_F(MemosLinksTest, MemosAreFoundByTheirCodesWithoutReadingAnyMemoText)
+{
+    MemosAndLinks& memos = doc.GetMemosAndLinks();
+    const QByteArray rtf = "{\\rtf1 " + QByteArray("Notes on the second interview. ").repeated(200) + "}";
+    QList<qint32> many(19, dread + 90);  // long enough to be stored compressed
+    many.append(joy);
+    const struct {
+        const char* title;
+        QList<qint32> codes;
+    } made[] = {{"free", {}}, {"two codes", {joy, fear}}, {"subcode", {dread}},
+                {"many", many}, {"gone code", {dread + 90}}};
+    QList<qint32> ids;
+    for (const auto& memo : made) {
+        MemoEdit edit;
+        edit.ID = memos.NewMemo(QString::fromUtf8(memo.title), QString(), QDateTime(), rtf);
+        edit.Parts = MemoEdit::CodesPart;
+        edit.Codewords = memo.codes;
+        ASSERT_TRUE(edit.ID && memos.StoreMemo(edit)) << memo.title;
+        ids.append(edit.ID);
+    }
+    const qint32 twoCodes = ids[1], subcode = ids[2], manyCodes = ids[3];
+    QByteArray stored;
+    ASSERT_TRUE(db().ReadStoredBlob(ObjectKind::Memos, manyCodes, MemoField::Codewords, stored));
+    EXPECT_TRUE(stored.startsWith("*ZIP*"));
+
+    frame.ExitCommand();
+    auto engine = std::make_unique<MemoRowsEngine>();
+    MemoRowsEngine* counting = engine.get();
+    ASSERT_TRUE(engine->Open(path));
+    ASSERT_TRUE(doc.OpenProject(std::move(engine), false));
+    const auto ofCode = [&memos](qint32 code) {
+        QList<qint32> found{-1};
+        EXPECT_TRUE(memos.CollectMemosOfCode(code, found));
+        return found;
+    };
+    const struct {
+        const char* what;
+        bool subcodes;
+        std::function<QList<qint32>()> list;
+        QList<qint32> expected;
+    } cases[] = {
+        {"of joy", false, [&] { return ofCode(joy); }, {twoCodes, manyCodes}},
+        {"of fear", false, [&] { return ofCode(fear); }, {twoCodes}},
+        {"of fear with its subcode", true, [&] { return ofCode(fear); }, {twoCodes, subcode}},
+        {"of a code gone", false, [&] { return ofCode(dread + 90); }, {manyCodes, ids[4]}},
+        {"of any code",
+         false,
+         [&] {
+             QList<qint32> found;
+             EXPECT_TRUE(memos.CollectCodeMemos(found));
+             return found;
+         },
+         {twoCodes, subcode, manyCodes}},
+    };
+    for (const auto& c : cases) {
+        doc.GetRetrievalSettings().l4 = c.subcodes;
+        counting->memoRows = 0;
+        EXPECT_EQ(c.list(), c.expected) << c.what;
+        EXPECT_EQ(counting->memoRows, 0) << c.what;
+    }
+    EXPECT_EQ(doc.GetMemoCodes(manyCodes), many);
 }
 
 // ---- Links -----------------------------------------------------------------------
