@@ -505,12 +505,13 @@ TEST_F(TableExportsTest, CancelledExportsWriteNothing)
         {"matrix.xlsx", matrix, AtLastRow, false},       {"matrix.xlsx", matrix, AtWritingOut, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 at %2, %3").arg(c.file).arg(c.when).arg(c.existing).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 at %2, %3").arg(c.file).arg(int(c.when)).arg(int(c.existing)).toStdString());
         testutil::TempDir out;
         const QString target = out.file(c.file);
         const QByteArray before = "kept as it was";
-        if (c.existing)
+        if (c.existing) {
             ASSERT_TRUE(WriteBytes(target, before));
+        }
         testutil::RecordingWaitHost host;
         QString heading;
         host.onText = [&](const QString& line) {
@@ -535,8 +536,9 @@ TEST_F(TableExportsTest, CancelledExportsWriteNothing)
         EXPECT_EQ(messages.texts, QStringList{LoadString(TableWriterText::ExportCancelled).arg(c.file)});
         const QStringList left = QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         EXPECT_EQ(left, c.existing ? QStringList{c.file} : QStringList()) << left.join(u' ').toStdString();
-        if (c.existing)
+        if (c.existing) {
             EXPECT_EQ(BytesOf(target), before);
+        }
     }
 }
 

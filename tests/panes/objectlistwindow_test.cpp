@@ -219,7 +219,7 @@ TEST_F(ListTest, CancelledExportsWriteNothingAndSaySo)
         {ObjectListCtrl::ExportText, "list.csv", true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.file).arg(c.atLastRow).arg(c.existing).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.file).arg(int(c.atLastRow)).arg(int(c.existing)).toStdString());
         testutil::TempDir out;
         const QString target = out.file(c.file);
         const QByteArray before = "what was there\n";
