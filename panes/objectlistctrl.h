@@ -500,9 +500,7 @@ private:
     QString cellText(RowBuffer& row, const ColumnRecord& column) const;
     CellWrite askVariableEdit(qint32 key, qint32 fieldId, QString& text);
     QList<int> exportedColumns(bool forTextFile) const;
-    /// With `cancelled`, the rows are counted in the wait window and a Cancel
-    /// asked there sets it and answers an empty text.
-    QString tabText(bool forTextFile, bool* cancelled = nullptr);
+    QString tabText(bool forTextFile);
     QList<qint32> exportedKeys(bool selectedOnly, bool skipMarkedHits) const;
 
     RequestOwner* m_owner;

@@ -437,7 +437,7 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
 
 // ---------------------------------------------------------------- text
 
-QString ObjectListCtrl::tabText(bool forTextFile, bool* cancelled)
+QString ObjectListCtrl::tabText(bool forTextFile)
 {
     const QList<int> columns = exportedColumns(forTextFile);
     QStringList captions;
@@ -449,14 +449,14 @@ QString ObjectListCtrl::tabText(bool forTextFile, bool* cancelled)
     }
     QString text = captions.join(u'\t') + QStringLiteral("\r\n");
     const QList<qint32> keys = exportedKeys(true, false);
-    // A file's text counts its rows in the wait window and stops at its Cancel.
+    // A file's text counts its rows in the wait window and stops at its
+    // Cancel, with nothing made.
     std::optional<ExportProgress> progress;
-    if (cancelled)
+    if (forTextFile)
         progress.emplace(ListText::ExportProgress, int(keys.size()));
     int done = 0;
     for (const qint32 key : keys) {
         if (progress && !progress->Step(++done)) {
-            *cancelled = true;
             text.clear();
             break;
         }
@@ -501,9 +501,8 @@ void ObjectListCtrl::CopyToClipboard()
 
 bool ObjectListCtrl::OpenInExcel(const QString& path, bool unicode, QString* error)
 {
-    bool cancelled = false;
-    const QString text = tabText(true, &cancelled);
-    if (cancelled)
+    const QString text = tabText(true);
+    if (WaitCancelAsked())
         return false;
     // UTF-16 with its mark, or UTF-8 with its mark: no character is lost.
     QByteArray bytes;
