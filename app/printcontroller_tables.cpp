@@ -23,6 +23,7 @@
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
 #include "foundation/uimessages.h"
+#include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
 #include "panes/listids.h"
@@ -202,13 +203,21 @@ void PrintController::ExportProjectWorkbook()
     BeginWait();
     const QString work = LoadString(ExportText::ProjectToExcel);
     ShowWaitWindow(work);
+    // The window's Cancel stops the sheet being written and the book goes
+    // unsaved.
+    const WaitCancelScope cancellable;
     const QString failed = WriteWorkbookSheets(*document, book, work);
     SetWaitHeading(QString());
     SetWaitText(LoadString(FoundationText::WaitHeadingAndStep).arg(work, QFileInfo(path).fileName()));
     QString saved;
     const bool written = failed.isEmpty() && book.Save(path, &saved, &error);
+    const bool cancelled = !written && WaitCancelAsked();
     CloseWaitWindow();
     EndWait();
+    if (cancelled) {
+        TellExportCancelled(path);
+        return;
+    }
     if (!written) {
         ShowNotWritten(path, failed.isEmpty() ? error : failed);
         return;

@@ -36,6 +36,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/systemreport.h"
 #include "foundation/waitwindow.h"
+#include "foundation/tablewriter.h"
 #include "ui/popupmenu.h"
 #include "panes/listids.h"
 #include "panes/objectlistwindow.h"
@@ -768,21 +769,26 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
             *document, path, &list, unicode ? TableExportOption::Unicode : TableExportOption::None));
         return;
     }
-    const WaitCursor wait;
-    // An export that fails says so itself.
-    switch (window->Topic()) {
-    case ObjectKind::Codings:
-        static_cast<void>(document->GetLexical().SaveSegmentListRtf(*document, path, keys));
-        break;
-    case ObjectKind::Memos: static_cast<void>(document->GetLexical().SaveMemosRtf(*document, path, keys)); break;
-    // The hits in the extent chosen for them (the hit, its sentence or its
-    // paragraph), then how often each term was found.
-    case ObjectKind::SearchHits:
-        static_cast<void>(
-            document->GetExports().ExportSearchHitsText(*document, path, keys, GetSearchHitsOption(), true));
-        break;
-    default: break;
+    bool cancelled = false;
+    {
+        // The window names the list and the file, and its Cancel leaves no file.
+        const ExportWait waiting(TableWriterText::ExportListHeading, window->windowTitle(), path);
+        bool written = false;
+        // An export that fails says so itself.
+        switch (window->Topic()) {
+        case ObjectKind::Codings: written = document->GetLexical().SaveSegmentListRtf(*document, path, keys); break;
+        case ObjectKind::Memos: written = document->GetLexical().SaveMemosRtf(*document, path, keys); break;
+        // The hits in the extent chosen for them (the hit, its sentence or its
+        // paragraph), then how often each term was found.
+        case ObjectKind::SearchHits:
+            written = document->GetExports().ExportSearchHitsText(*document, path, keys, GetSearchHitsOption(), true);
+            break;
+        default: break;
+        }
+        cancelled = !written && waiting.Cancelled();
     }
+    if (cancelled)
+        TellExportCancelled(path);
 }
 
 int ToolController::GetSearchHitsOption() const

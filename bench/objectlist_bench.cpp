@@ -1,7 +1,8 @@
 // The object list on the large project (300,000 codings): the list of all
 // codings opened in its window and sorted by a text column (the comment),
 // goal at most 1 s; scrolling it from top to bottom, each frame painted in
-// at most 16 ms; keys typed into it, each answered within 50 ms. The list's requests go straight to the project document,
+// at most 16 ms; keys typed into it, each answered within 50 ms; the whole
+// list exported as .xlsx under a wait window. The list's requests go straight to the project document,
 // as the frame's router hands them on.
 
 #include "bench/benchmemory.h"
@@ -13,6 +14,7 @@
 #include "document/upgradesteps.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
 #include "panes/objectlistwindow.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -274,6 +277,50 @@ void BM_TypeIntoCodingsList(benchmark::State& state)
 BENCHMARK(BM_TypeIntoCodingsList)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TypeIntoCodingsList)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(70);
 BENCHMARK(BM_TypeIntoCodingsList)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(70);
+
+/// A wait window that only counts what it is asked: the export runs as under
+/// the frame's window, its lines and Cancel checks included.
+class CountingWaitHost : public IWaitWindowHost {
+public:
+    IWaitWindow* OpenWaitWindow(const QString&) override { return &m_window; }
+    void CloseWaitWindow(IWaitWindow*) override {}
+    int Lines() const { return m_window.lines; }
+
+private:
+    struct Window : IWaitWindow {
+        int SetText(const QString&) override { return ++lines, 0; }
+        int Pump() override { return 0; }
+        int lines = 0;
+    } m_window;
+};
+
+/// The whole codings list exported as an .xlsx workbook from its window,
+/// as the Export command does it, under a wait window.
+void BM_ExportCodingsListAsXlsx(benchmark::State& state)
+{
+    QString error;
+    if (!Project().Open(&error)) {
+        state.SkipWithError(qPrintable(QStringLiteral("no project: ") + error));
+        return;
+    }
+    std::unique_ptr<ObjectListWindow> window = Project().OpenCodingsList();
+    ObjectListCtrl* list = window->List1();
+    ObjectListCtrl::SetOpenExportedFiles(false);
+    CountingWaitHost host;
+    IWaitWindowHost* previous = SetWaitWindowHost(&host);
+    const QString path = QDir(Project().m_dir.path()).filePath(QStringLiteral("codings.xlsx"));
+    for (auto _ : state) {
+        if (!list->Export(path, QStringLiteral("All codings"), ObjectListCtrl::ExportWorkbook, true, false)) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+    }
+    SetWaitWindowHost(previous);
+    state.counters["rows"] = list->RowCount();
+    state.counters["lines"] = host.Lines();
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_ExportCodingsListAsXlsx)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

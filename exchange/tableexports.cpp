@@ -227,6 +227,14 @@ private:
     bool m_shown;
 };
 
+/// A cancelled export tells so once its window is gone; it wrote nothing.
+bool Cancelled(std::unique_ptr<ExportWait>& waiting, const QString& path)
+{
+    waiting.reset();
+    TellExportCancelled(path);
+    return false;
+}
+
 /// The workbook extension the program writes by default.
 QString DefaultWorkbookExtension()
 {
@@ -401,7 +409,9 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     if (ids.size() + 1 > sheet->MaxRows() || fields.size() > sheet->MaxColumns())
         return book ? false : Fail(file, LoadString(ExportText::TooLarge));
 
-    std::unique_ptr<Waiting> waiting = book ? nullptr : std::make_unique<Waiting>();
+    // A book of the caller's is the caller's to name and to cancel.
+    std::unique_ptr<ExportWait> waiting =
+        book ? nullptr : std::make_unique<ExportWait>(TableWriterText::ExportListHeading, layout.title, file);
     std::unique_ptr<CRichEditCtrlEx> edit = layout.textField ? CreateHiddenRichEdit() : nullptr;
 
     // Header row.
@@ -427,13 +437,16 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     // in the same order, call for call: writing them takes as long as
     // making them.
     std::atomic<bool> failed = false;
+    bool stopped = false;
     SerialWorker writer;
     int row = 0;
-    ForEachPlainText(db, withText ? topic : 0, ids, true, [&] { return !ok || failed.load(); },
+    ForEachPlainText(db, withText ? topic : 0, ids, true, [&] { return !ok || failed.load() || stopped; },
                      [&](qsizetype, PlainTextJob& job) {
+        if (stopped)
+            return;
         const qint32 id = job.id;
         ++row;
-        progress.Step(row);
+        stopped = !progress.Step(row);
         RowBuffer buffer;
         if (!db.ReadRow(topic, id, buffer, false))
             return;   // an object that cannot be read leaves its row empty
@@ -480,17 +493,21 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     for (int c = 0; c < fields.size() && ok; ++c)
         ok = sheet->SetColumnWidth(c, c, widths.at(c));
     if (book)
-        return ok;
+        return ok && !stopped;
+    if (stopped)
+        return Cancelled(waiting, file);
     if (!ok) {
         waiting.reset();
         return Fail(file, LoadString(ExportText::CellNotWritten));
     }
     // Writing out the book takes seconds of its own: the window stays and
-    // names the file meanwhile.
-    SetWaitText(LoadString(FoundationText::WaitHeadingAndStep).arg(layout.title, QFileInfo(file).fileName()));
+    // names the list and the file meanwhile.
+    waiting->ShowHeading();
     QString saved;
     QString error;
     const bool saveDone = own.Save(file, &saved, &error);
+    if (!saveDone && waiting->Cancelled())
+        return Cancelled(waiting, file);
     waiting.reset();
     if (!saveDone)
         return Fail(file, error);
@@ -560,7 +577,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     }
     // One pass reads every row once for the widths and keeps its texts, end
     // to end in one string: a list per row would cost an allocation per cell.
-    Waiting waiting;
+    auto waiting = std::make_unique<ExportWait>(TableWriterText::ExportListHeading, title, file);
     RowNames names;
     QString kept;
     std::vector<qsizetype> cellEnds;   // where each row's cells end in kept, fields.size() per row
@@ -595,6 +612,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     // writes, in order, while the next ones are read and decoded.
     constexpr qsizetype kRowBlock = 1 << 19;
     std::atomic<bool> failed = false;
+    bool stopped = false;
     std::atomic<qint32> unread = 0;  // a coding whose text could not be read
     SerialWorker writer(16);
     HtmlTableRows rows(int(fields.size()), kRowBlock + kRowBlock / 4);
@@ -605,8 +623,9 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
         });
     };
     ForEachPlainText(db, withText ? ObjectKind::Codings : 0, codings, false,
-                     [&] { return !ok || failed.load() || next >= rowCount; }, [&](qsizetype, PlainTextJob& job) {
-        if (!ok || failed || next >= rowCount || !db.HasRow(ObjectKind::Codings, job.id))
+                     [&] { return !ok || failed.load() || stopped || next >= rowCount; },
+                     [&](qsizetype, PlainTextJob& job) {
+        if (!ok || failed || stopped || next >= rowCount || !db.HasRow(ObjectKind::Codings, job.id))
             return;
         // Pictures are not placed in a page: their text column stays empty.
         // A text that cannot be read fails the export: an empty cell would
@@ -630,16 +649,21 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
         ++next;
         if (rows.Bytes().size() >= kRowBlock)
             post();
-        progress.Step(++done);
+        stopped = !progress.Step(++done);
     });
-    if (!rows.Bytes().isEmpty())
+    if (!rows.Bytes().isEmpty() && !stopped)
         post();
     writer.Finish();
+    if (stopped || waiting->Cancelled()) {
+        page.Abandon();
+        return Cancelled(waiting, file);
+    }
     if (unread != 0)
         return Fail(file, LoadString(RefusedWriteText::TextNotRead)
                               .arg(db.FormatRowDisplay(ObjectKind::Codings, unread, false)));
     ok = ok && !failed;
     ok = ok && page.Finish();
+    waiting.reset();
     if (!ok)
         return Fail(file, page.Error());
     OpenResult(file);
@@ -690,8 +714,14 @@ bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QLi
                 ch = u' ';
         return text;
     };
+    auto waiting = std::make_unique<ExportWait>(TableWriterText::ExportListHeading,
+                                                LoadString(codes ? SharedText::Codes : SharedText::DocumentsHeading), path);
+    ExportProgress progress(ExportText::Progress, int(rows.size()));
+    int done = 0;
     QString text = header.join(u'\t') + QStringLiteral("\r\n");
     for (const qint32 key : std::as_const(rows)) {
+        if (!progress.Step(++done))
+            return Cancelled(waiting, path);
         RowBuffer row;
         if (!db.ReadRow(topic, key, row, false))
             continue;
@@ -711,6 +741,7 @@ bool TableExports::WriteTabTextFile(CKorDoc& doc, const QString& path, const QLi
         }
         text += cells.join(u'\t') + QStringLiteral("\r\n");
     }
+    waiting.reset();
     return WriteTabText(path, text, options.testFlag(TableExportOption::Unicode));
 }
 
@@ -856,6 +887,9 @@ bool TableExports::ExportSearchHitsText(CKorDoc& doc, const QString& path, const
         break;
     default: break;
     }
+    // A Cancel asked meanwhile writes nothing.
+    if (WaitCancelAsked())
+        return false;
     QByteArray rtf;
     if (lines > 0 || edit->GetTextLength() > 0)
         edit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
@@ -1074,7 +1108,9 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExpo
         return Fail(file, LoadString(ExportText::NoSheet));
     if (documents.size() + 1 > sheet->MaxRows() || width + 2 > sheet->MaxColumns())
         return Fail(file, LoadString(ExportText::TooLarge));
-    Waiting waiting;
+    auto waiting = std::make_unique<ExportWait>(TableWriterText::ExportTableHeading, LoadString(ExportText::MatrixTitle),
+                                                file);
+    ExportProgress progress(ExportText::Progress, int(documents.size()));
     int groupWidth = int(groupHeader.size());
     int documentWidth = int(documentHeader.size());
     bool ok = sheet->SetRowHeight(0, CWorkbook::kDefaultRowHeight * 1.2) && sheet->WriteString(0, 0, groupHeader, headerLeft)
@@ -1082,6 +1118,8 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExpo
     for (qsizetype c = 0; c < width && ok; ++c)
         ok = sheet->WriteString(0, int(c + 2), codeNames.at(c), headerRight);
     for (qsizetype d = 0; d < documents.size() && ok; ++d) {
+        if (!progress.Step(int(d + 1)))
+            return Cancelled(waiting, file);
         const QString group = groupName(documents.at(d));
         const QString name = db.FormatRowDisplay(ObjectKind::Documents, documents.at(d), false);
         groupWidth = std::max(groupWidth, int(group.size()));
@@ -1093,10 +1131,17 @@ bool TableExports::ExportTableExcel(CKorDoc& doc, const QString& path, TableExpo
     ok = ok && sheet->SetColumnWidth(0, 0, groupWidth + 3) && sheet->SetColumnWidth(1, 1, documentWidth + 3);
     for (qsizetype c = 0; c < width && ok; ++c)
         ok = sheet->SetColumnWidth(int(c + 2), int(c + 2), codeNames.at(c).size() + 3);
-    if (!ok)
+    if (!ok) {
+        waiting.reset();
         return Fail(file, LoadString(ExportText::CellNotWritten));
+    }
+    waiting->ShowHeading();
     QString saved;
-    if (!book.Save(file, &saved, &error))
+    const bool saveDone = book.Save(file, &saved, &error);
+    if (!saveDone && waiting->Cancelled())
+        return Cancelled(waiting, file);
+    waiting.reset();
+    if (!saveDone)
         return Fail(file, error);
     OpenResult(saved);
     return true;

@@ -1,12 +1,14 @@
 #include "foundation/tablewriter.h"
 
 #include "foundation/filehelpers.h"
+#include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "foundation/xmldoc.h"
 #include "platform/codepage/codepage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QtEndian>
 
@@ -398,12 +400,47 @@ ExportProgress::ExportProgress(int textId, int total) : m_textId(textId), m_tota
     m_clock.start();
 }
 
-void ExportProgress::Step(int done)
+bool ExportProgress::Step(int done)
 {
-    if (m_clock.elapsed() < kWaitTextIntervalMs && done != m_total)
+    if (m_clock.elapsed() >= kWaitTextIntervalMs || done == m_total) {
+        m_clock.restart();
+        SetWaitText(LoadString(m_textId).arg(done).arg(m_total));
+    }
+    return !WaitCancelAsked();
+}
+
+namespace {
+ExportWait* g_innermostExport = nullptr;
+}  // namespace
+
+ExportWait::ExportWait(int headingId, const QString& what, const QString& path)
+    : m_outer(g_innermostExport),
+      m_heading(LoadString(headingId).arg(what, QFileInfo(path).fileName())),
+      m_window(m_heading)
+{
+    SetWaitHeading(m_heading);
+    g_innermostExport = this;
+}
+
+ExportWait::~ExportWait()
+{
+    g_innermostExport = m_outer;
+    SetWaitHeading(m_outer ? m_outer->m_heading : QString());
+}
+
+void ExportWait::ShowHeading()
+{
+    if (!g_innermostExport)
         return;
-    m_clock.restart();
-    SetWaitText(LoadString(m_textId).arg(done).arg(m_total));
+    const QString& heading = g_innermostExport->m_heading;
+    SetWaitHeading(QString());
+    SetWaitText(heading);
+    SetWaitHeading(heading);
+}
+
+void TellExportCancelled(const QString& path)
+{
+    ShowMessage(LoadString(TableWriterText::ExportCancelled).arg(QFileInfo(path).fileName()), MessageKind::Information);
 }
 
 QString ExcelDatePattern(const QString& qtPattern)

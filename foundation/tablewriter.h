@@ -4,6 +4,7 @@
 // table (title row, header row, data rows), the formats and typed cells of
 // an object sheet in a workbook, and tab text in UTF-16 or 8-bit.
 
+#include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
 
 #include <QByteArray>
@@ -141,13 +142,53 @@ inline int ObjectHeaderWidth(int n)
 class ExportProgress {
 public:
     ExportProgress(int textId, int total);
-    void Step(int done);
+    /// Shows the count when due; false once the user asked the wait
+    /// window's Cancel to stop, so that the export drops what it made.
+    bool Step(int done);
 
 private:
     int m_textId;
     int m_total;
     QElapsedTimer m_clock;
 };
+
+namespace TableWriterText {
+constexpr int ExportListHeading = 219940;  ///< wait heading, "%1" a list's title, "%2" the file written
+constexpr int ExportTableHeading = 219941; ///< wait heading, "%1" a table's title, "%2" the file written
+constexpr int ExportCancelled = 219942;    ///< "%1" the file an export the user cancelled did not write
+constexpr int WorkbookCancelled = 219943;  ///< why a workbook was not written: the user stopped its writing
+}  // namespace TableWriterText
+
+/// @short The wait window of a list's or table's export for its scope, with
+/// the wait cursor: shows one unless one is shown, names above its counts
+/// what is written to which file, and offers the Cancel. An export that
+/// sees Cancelled() drops its partial file, leaves an existing target as it
+/// was, and tells the user with TellExportCancelled() once the window is
+/// gone, instead of a success.
+class ExportWait {
+public:
+    /// `headingId` a text of "%1" the list or table, "%2" the file.
+    ExportWait(int headingId, const QString& what, const QString& path);
+    ~ExportWait();
+    ExportWait(const ExportWait&) = delete;
+    ExportWait& operator=(const ExportWait&) = delete;
+
+    /// The innermost export's heading alone as the line: for writing out,
+    /// which counts nothing. Nothing outside an export.
+    static void ShowHeading();
+    /// True once the user asked the window's Cancel to stop.
+    bool Cancelled() const { return WaitCancelAsked(); }
+
+private:
+    WaitCursor m_cursor;
+    ExportWait* m_outer;   // an export this one runs within, whose heading comes back
+    QString m_heading;
+    WaitWindowScope m_window;
+    WaitCancelScope m_cancel;
+};
+
+/// Tells that the export to `path` was cancelled and nothing written there.
+void TellExportCancelled(const QString& path);
 
 /// An Excel number format from a Qt date or time pattern.
 QString ExcelDatePattern(const QString& qtPattern);

@@ -4,6 +4,7 @@
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
+#include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
 #include "foundation/workbookchild.h"
 #include "foundation/xmldoc.h"
@@ -27,6 +28,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -240,11 +242,23 @@ bool ParallelDeflate::WriteRaw(const char* data, qsizetype length)
     return true;
 }
 
+/// Set while CloseBook runs: once true, what the book's parts would pack is
+/// dropped, so that a book no one will keep is done with quickly. The
+/// library is left to finish its own way, which frees all it made.
+thread_local const std::atomic<bool>* t_dropParts = nullptr;
+
+bool PartsDropped()
+{
+    return t_dropParts && t_dropParts->load(std::memory_order_relaxed);
+}
+
 /// Closes a book, that is writes it out, with the parts packed at our level.
-lxw_error CloseBook(lxw_workbook* book)
+lxw_error CloseBook(lxw_workbook* book, const std::atomic<bool>* drop = nullptr)
 {
     t_workbookZipLevel = kWorkbookZipLevel;
+    t_dropParts = drop;
     const lxw_error closed = workbook_close(book);
+    t_dropParts = nullptr;
     t_workbookZipLevel = -1;
     // A close that failed inside a part leaves it behind, tied to a zip
     // file that is gone.
@@ -259,6 +273,8 @@ lxw_error CloseBook(lxw_workbook* book)
 // and close it come here.
 extern "C" int zipWriteInFileInZip(zipFile file, const void* buf, unsigned len)
 {
+    if (PartsDropped())
+        return ZIP_OK;
     if (t_parallelPart && t_parallelPart->File() == file)
         return t_parallelPart->Write(buf, len) ? ZIP_OK : ZIP_ERRNO;
     static const WriteInZip next = NextZipCall<WriteInZip>("zipWriteInFileInZip");
@@ -352,8 +368,10 @@ CWorkbook::~CWorkbook()
 void CWorkbook::release()
 {
     if (m_book) {
-        // Closing writes the scratch file, which the temporary folder removes.
-        CloseBook(m_book);
+        // Closing frees the book; the scratch file it leaves, without its
+        // contents, goes with the temporary folder.
+        static const std::atomic<bool> drop = true;
+        CloseBook(m_book, &drop);
         m_book = nullptr;
     }
     qDeleteAll(m_sheets);
@@ -458,13 +476,18 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
         return fail(QStringLiteral("no workbook was made"));
     if (m_failed)
         return fail(QStringLiteral("a cell could not be written"));
+    // A Cancel asked of the shown wait window stops the writing out, and
+    // nothing is put in place.
+    if (WaitCancelAsked())
+        return fail(LoadString(TableWriterText::WorkbookCancelled));
     // Writing out a large book takes seconds: it runs on a helper thread
     // while a shown wait window keeps painting. CloseBook writes the scratch
     // file and frees the book. The library's own words leave out the
     // system's (a full disk): they are kept from the thread that wrote.
-    const auto close = [book = m_book] {
+    std::atomic<bool> cancelled = false;
+    const auto close = [book = m_book, &cancelled] {
         errno = 0;
-        const lxw_error result = CloseBook(book);
+        const lxw_error result = CloseBook(book, &cancelled);
         return std::pair(result, errno);
     };
     std::pair<lxw_error, int> closing;
@@ -473,6 +496,8 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
         do {
             if (IWaitWindow* wait = GetWaitWindow())
                 wait->Pump();
+            if (WaitCancelAsked())
+                cancelled = true;
         } while (running.wait_for(std::chrono::milliseconds(kWaitPaintIntervalMs)) != std::future_status::ready);
         closing = running.get();
     } else {
@@ -480,6 +505,8 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
     }
     const auto [closed, cause] = closing;
     m_book = nullptr;
+    if (cancelled)
+        return fail(LoadString(TableWriterText::WorkbookCancelled));
     if (closed != LXW_NO_ERROR) {
         QString reason = QString::fromUtf8(lxw_strerror(closed));
         if (cause != 0)
@@ -505,6 +532,9 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
         if (result != OfficeConvertResult::Converted)
             return fail(why);
     }
+
+    if (WaitCancelAsked())
+        return fail(LoadString(TableWriterText::WorkbookCancelled));
 
     // A target that cannot be written (in use, a folder of that name) gives
     // way to numbered names beside it.

@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 
 namespace {
@@ -207,12 +208,23 @@ bool ObjectListCtrl::Export(const QString& path, const QString& title, int kind,
     QString error;
     QString written = path;
     bool ok = false;
-    if (kind == ExportHtmlPage)
-        ok = ExportHtml(path, title, selectedOnly, &error);
-    else if (kind == ExportWorkbook)
-        ok = ExportExcel(path, title, selectedOnly, &written, &error);
-    else
-        ok = OpenInExcel(path, unicode, &error);
+    bool cancelled = false;
+    {
+        // The window names the list and the file above its counts and offers
+        // a Cancel, which leaves no file.
+        const ExportWait waiting(TableWriterText::ExportListHeading, title, path);
+        if (kind == ExportHtmlPage)
+            ok = ExportHtml(path, title, selectedOnly, &error);
+        else if (kind == ExportWorkbook)
+            ok = ExportExcel(path, title, selectedOnly, &written, &error);
+        else
+            ok = OpenInExcel(path, unicode, &error);
+        cancelled = !ok && waiting.Cancelled();
+    }
+    if (cancelled) {
+        TellExportCancelled(path);
+        return false;
+    }
     if (!ok) {
         ShowMessage(LoadString(ListText::ExportFailed).arg(QFileInfo(path).fileName(), error), MessageKind::Error);
         return false;
@@ -251,7 +263,8 @@ bool ObjectListCtrl::ExportHtml(const QString& path, const QString& title, bool 
     widths = HtmlColumnShares(widths, previewColumn >= 0 ? 100 - kPreviewShare : 100);
 
     BeginWait();
-    const bool waitShown = ShowWaitWindow();
+    // The export's own window when Export shows one.
+    const bool waitShown = !GetWaitWindow() && ShowWaitWindow();
     const auto finish = [&](bool ok) {
         if (waitShown)
             CloseWaitWindow();
@@ -288,7 +301,10 @@ bool ObjectListCtrl::ExportHtml(const QString& path, const QString& title, bool 
             cells.append(text);
         }
         ok = page.AddRow(cells);
-        progress.Step(++done);
+        if (!progress.Step(++done)) {
+            page.Abandon();
+            return finish(false);
+        }
     }
     ok = ok && page.Finish();
     if (!ok && error)
@@ -327,7 +343,7 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
                         .arg(columns.size()));
 
     BeginWait();
-    const bool waitShown = ShowWaitWindow();
+    const bool waitShown = !GetWaitWindow() && ShowWaitWindow();
     QList<int> types;
     QList<bool> previews;
     QList<int> widths;
@@ -357,8 +373,9 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
     ExportProgress progress(ListText::ExportProgress, int(keys.size()));
     const bool readRows = types.contains(FieldType::Real) || types.contains(FieldType::DateTime);
     int row = 1;
+    bool stopped = false;
     for (const qint32 key : keys) {
-        if (!ok)
+        if (!ok || stopped)
             break;
         QStringList texts;
         LoadRowTexts(key, texts);
@@ -397,7 +414,7 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
             ok = WriteObjectCell(*sheet, row, i, CellKindOf(types.at(i)), text, formats, &ParseDateText);
         }
         ++row;
-        progress.Step(row - 1);
+        stopped = !progress.Step(row - 1);
     }
     for (int i = 0; i < columns.size() && ok; ++i)
         ok = sheet->SetColumnWidth(i, i, widths.at(i));
@@ -405,8 +422,11 @@ bool ObjectListCtrl::ExportExcel(const QString& path, const QString& title, bool
         TooltipContent none;
         GetTooltipContent(-1, none);
     }
-    // The wait window stays up while the book is written out.
-    const bool saved = ok && book.Save(target, savedPath, error);
+    // The wait window stays up while the book is written out, under the
+    // export's heading; a book cancelled goes unsaved with its scratch file.
+    if (ok && !stopped)
+        ExportWait::ShowHeading();
+    const bool saved = ok && !stopped && book.Save(target, savedPath, error);
     if (waitShown)
         CloseWaitWindow();
     EndWait();
@@ -428,7 +448,18 @@ QString ObjectListCtrl::tabText(bool forTextFile)
         previews.append(preview != nullptr);
     }
     QString text = captions.join(u'\t') + QStringLiteral("\r\n");
-    for (const qint32 key : exportedKeys(true, false)) {
+    const QList<qint32> keys = exportedKeys(true, false);
+    // A file's text counts its rows in the wait window and stops at its
+    // Cancel, with nothing made.
+    std::optional<ExportProgress> progress;
+    if (forTextFile)
+        progress.emplace(ListText::ExportProgress, int(keys.size()));
+    int done = 0;
+    for (const qint32 key : keys) {
+        if (progress && !progress->Step(++done)) {
+            text.clear();
+            break;
+        }
         QStringList texts;
         if (LoadRowTexts(key, texts)) {
             QStringList cells;
@@ -471,6 +502,8 @@ void ObjectListCtrl::CopyToClipboard()
 bool ObjectListCtrl::OpenInExcel(const QString& path, bool unicode, QString* error)
 {
     const QString text = tabText(true);
+    if (WaitCancelAsked())
+        return false;
     // UTF-16 with its mark, or UTF-8 with its mark: no character is lost.
     QByteArray bytes;
     if (unicode) {
@@ -482,6 +515,8 @@ bool ObjectListCtrl::OpenInExcel(const QString& path, bool unicode, QString* err
     }
     // Written beside the target and renamed into place: a failed write
     // leaves an existing file as it was.
+    if (WaitCancelAsked())
+        return false;
     CompleteSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
         if (error)

@@ -13,6 +13,7 @@
 #include "foundation/richtexthelpers.h"
 #include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
+#include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
 #include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -296,10 +297,12 @@ bool LexicalEngine::SaveSegmentListRtf(CKorDoc& doc, const QString& path, const 
 {
     const TopicDatabase& db = doc.GetDatabase();
     std::unique_ptr<CRichEditCtrlEx> control = CreateHiddenRichEdit();
-    const QString progress = LoadString(Label::Progress);
+    ExportProgress progress(Label::Progress, int(codings.size()));
     qint32 written = 0;
     for (qsizetype i = 0; i < codings.size(); ++i) {
-        SetWaitText(progress.arg(i + 1).arg(codings.size()));
+        // A Cancel asked of the wait window writes nothing.
+        if (!progress.Step(int(i + 1)))
+            return false;
         RowBuffer row;
         if (!db.ReadRow(ObjectKind::Codings, codings[i], row, true))
             continue;
@@ -331,18 +334,19 @@ bool LexicalEngine::SaveSegmentListRtf(CKorDoc& doc, const QString& path, const 
         AppendText(*control, QStringLiteral("\r"));
         ++written;
     }
-    return SaveRtf(*control, path);
+    return !WaitCancelAsked() && SaveRtf(*control, path);
 }
 
 bool LexicalEngine::SaveMemosRtf(CKorDoc& doc, const QString& path, const QList<qint32>& memos)
 {
     std::unique_ptr<CRichEditCtrlEx> control = CreateHiddenRichEdit();
-    const QString progress = LoadString(Label::Progress);
+    ExportProgress progress(Label::Progress, int(memos.size()));
     for (qsizetype i = 0; i < memos.size(); ++i) {
-        SetWaitText(progress.arg(i + 1).arg(memos.size()));
+        if (!progress.Step(int(i + 1)))
+            return false;
         AppendMemoBlock(doc.GetQueries(), memos[i], *control);
     }
-    return SaveRtf(*control, path);
+    return !WaitCancelAsked() && SaveRtf(*control, path);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "foundation/ids.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
+#include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
 #include "foundation/stringstore.h"
 #include "foundation/uiservices.h"
@@ -738,9 +739,15 @@ bool CChartBrowserDlg::ExportExcel(const QString& path, const QString& sheetName
     QString error;
     const ChartNameLookup names = [this](qint32 kind, qint32 id) { return ExportName(kind, id); };
     bool written = false;
+    bool cancelled = false;
     {
-        const WaitWindowScope waiting(LoadString(ExportText::TableToExcel));
+        const ExportWait waiting(TableWriterText::ExportTableHeading, sheetName, path);
         written = WriteChartWorkbook(ExportData(), names, path, sheetName, &saved, &error);
+        cancelled = !written && waiting.Cancelled();
+    }
+    if (cancelled) {
+        TellExportCancelled(path);
+        return false;
     }
     if (!written) {
         if (!error.isEmpty())

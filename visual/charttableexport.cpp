@@ -2,6 +2,7 @@
 
 #include "exchange/exchangeids.h"
 #include "foundation/stringstore.h"
+#include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
 #include "store/storeids.h"
@@ -311,10 +312,11 @@ bool WriteChartWorkbook(const ChartExportData& data, const ChartNameLookup& name
     ok = ok && sheet->SetRowHeight(0, sheet->RowHeight(0) * 1.2);
     qsizetype longest = 0;
     ChartLine line;
-    const QString progress = GetWaitWindow() ? LoadString(ExportText::TableRowsToExcel) : QString();
+    ExportProgress progress(ExportText::Progress, lines.Count());
     for (int r = 0; r < lines.Count() && ok; ++r) {
-        if (!progress.isEmpty())
-            SetWaitText(progress.arg(r + 1).arg(lines.Count()));
+        // A Cancel drops the book unsaved: nothing is written.
+        if (!progress.Step(r + 1))
+            return false;
         lines.Line(r, line);
         longest = std::max(longest, line.label.size());
         ok = sheet->WriteString(r + 1, 0, line.label, label);
@@ -330,6 +332,7 @@ bool WriteChartWorkbook(const ChartExportData& data, const ChartNameLookup& name
             *error = LoadString(ExportText::CellNotWritten);
         return false;
     }
+    ExportWait::ShowHeading();
     return book.Save(target, savedPath, error);
 }
 

@@ -52,7 +52,8 @@ double CrosstabExportValue(const ChartExportData& data, int row, int column);
 /// Writes the workbook; the sheet takes the name made acceptable. On
 /// success the name written (numbered when the target could not be
 /// written) is in `savedPath`; on failure `error` holds the reason and
-/// nothing is written.
+/// nothing is written. A Cancel asked of the shown wait window stops it
+/// too, with nothing written and no reason.
 bool WriteChartWorkbook(const ChartExportData& data, const ChartNameLookup& names, const QString& path,
                         const QString& sheetName, QString* savedPath, QString* error);
 

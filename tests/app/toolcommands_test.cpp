@@ -32,6 +32,9 @@
 #include "store/rowbuffer.h"
 #include "store/topictable.h"
 #include "ui/chartwndf.h"
+#include "ui/waitwnd.h"
+#include "foundation/tablewriter.h"
+#include "foundation/waitwindow.h"
 #include "app/toolcontroller.h"
 #include "app/framestatusbar.h"
 #include "app/contextcommands.h"
@@ -42,7 +45,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QApplication>
 
 #include <zip.h>
 
@@ -646,6 +652,44 @@ TEST_F(ToolCommandsTest, TheCodingsListWritesItsCodingsAsRtf)
     QCoreApplication::processEvents();
     const QByteArray written = ReadAll(target);
     EXPECT_TRUE(written.startsWith("{\\rtf")) << written.left(40).toStdString();
+}
+
+// The Codings list's export names the list and its file in the frame's wait
+// window, and a click on the window's Cancel stops it: no file, and the
+// user is told it was cancelled.
+TEST_F(ToolCommandsTest, TheCodingsListExportStopsAtAClickOnItsCancel)
+{
+    Coding(anna, codes[0], 0, 4);
+    Coding(ben, codes[1], 0, 4);
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::CodingsList);
+    ObjectListWindow* window = frame->ListWindows().Window(CListWindows::Codings);
+    ASSERT_NE(window, nullptr);
+    const QString target = dir.file(QStringLiteral("big.xlsx"));
+    messages.files.append({target});
+    messages.texts.clear();
+    const QString heading = LoadString(TableWriterText::ExportListHeading).arg(window->windowTitle(), "big.xlsx");
+    QString shown;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!shown.isEmpty())
+            return;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* wait = qobject_cast<CWaitWnd*>(widget); wait && wait->isVisible() && wait->CancelButton()
+                && wait->CancelButton()->isVisible() && wait->Text().startsWith(heading)) {
+                shown = wait->Text();
+                QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+                return;
+            }
+    });
+    user.start(0);
+    window->OnCommand(ListCommand::Export);
+    QCoreApplication::processEvents();
+    user.stop();
+    EXPECT_FALSE(shown.isEmpty()) << "the window named the list and the file";
+    EXPECT_EQ(messages.texts, QStringList{LoadString(TableWriterText::ExportCancelled).arg("big.xlsx")});
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("big*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_EQ(GetWaitWindow(), nullptr);
 }
 
 TEST_F(ToolCommandsTest, TheSearchHitListWritesItsHitsAsRtf)

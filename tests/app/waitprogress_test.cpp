@@ -16,6 +16,7 @@
 #include "exchange/tableexports.h"
 #include "foundation/ids.h"
 #include "foundation/sharedtexts.h"
+#include "foundation/tablewriter.h"
 #include "panes/listids.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
@@ -25,6 +26,7 @@
 #include "visual/chartbrowserdlg.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
 
 using namespace frametest;
 
@@ -203,8 +205,8 @@ TEST_F(WaitProgressTest, CodeMatrixCountsItsDocumentsWhenThereAreManyCodings)
     EXPECT_EQ(window->m_tableB, QList<qint32>(6, 1));
 }
 
-// Before the first row the window names the export; then each row is
-// counted up to the last.
+// The window names the table and its file; under that its rows are counted
+// up to the last.
 TEST_F(WaitProgressTest, CodeMatrixToExcelCountsItsRows)
 {
     ClickMenu(ChartFrameCommand::CodeMatrix);
@@ -218,16 +220,25 @@ TEST_F(WaitProgressTest, CodeMatrixToExcelCountsItsRows)
     // An .xls is written by LibreOffice after the rows, under a line of its
     // own that counts the seconds.
     QStringList texts = host.texts;
-    while (!texts.isEmpty() && testutil::Untimed(texts.last()) == LoadString(FoundationText::ConvertingToXls))
+    ASSERT_FALSE(texts.isEmpty());
+    const QString heading = texts.first();
+    const QString converting =
+        LoadString(FoundationText::WaitHeadingAndStep).arg(heading, LoadString(FoundationText::ConvertingToXls));
+    while (!texts.isEmpty() && testutil::Untimed(texts.last()) == converting)
         texts.removeLast();
     EXPECT_GE(host.opened, 1);
     EXPECT_EQ(host.closed, host.opened);
-    ASSERT_GE(texts.size(), 3) << texts.join(u'|').toStdString();
-    EXPECT_EQ(texts.first(), LoadString(ExportText::TableToExcel));
-    const int rows = int(texts.size()) - 1;
-    EXPECT_GE(rows, int(codes.size()));
-    for (int row = 1; row <= rows; ++row)
-        EXPECT_EQ(texts.at(row), LoadString(ExportText::TableRowsToExcel).arg(row).arg(rows));
+    ASSERT_GE(texts.size(), 2) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(heading.startsWith(LoadString(TableWriterText::ExportTableHeading).section(u'%', 0, 0)))
+        << heading.toStdString();
+    const QString last = texts.last();
+    ASSERT_TRUE(last.startsWith(heading)) << last.toStdString();
+    const QStringList counts = last.mid(heading.size()).split(QRegularExpression(QStringLiteral("\\D+")), Qt::SkipEmptyParts);
+    ASSERT_EQ(counts.size(), 2) << last.toStdString();
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_GE(counts[0].toInt(), int(codes.size()));
+    EXPECT_EQ(last, LoadString(FoundationText::WaitHeadingAndStep)
+                        .arg(heading, LoadString(SharedText::CountOfTotal).arg(counts[0]).arg(counts[1])));
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }
 

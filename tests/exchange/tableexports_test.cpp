@@ -4,6 +4,8 @@
 // was and say so.
 
 #include "common/filesizelimit.h"
+#include "common/recordingwaithost.h"
+#include "common/testutil.h"
 #include "common/workbookreader.h"
 #include "document/docfixture.h"
 #include "document/documentids.h"
@@ -17,6 +19,7 @@
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "foundation/tablewriter.h"
 #include "foundation/workbook.h"
 #include "foundation/xmldoc.h"
 #include "retrieval/lexicalengine.h"
@@ -30,6 +33,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -466,6 +470,76 @@ TEST_F(TableExportsTest, SheetIntoCallersBookLeavesNoFile)
     ASSERT_TRUE(ReadWorkbookSheet(target, 0, sheet));
     EXPECT_EQ(sheet.name, LoadString(57723));
     EXPECT_EQ(sheet.rows, 4);
+}
+
+// A Cancel asked of an export's wait window, before its first row, once its
+// last row is made, or as the book is written out, writes nothing: no file,
+// no scratch beside it, an existing target byte for byte as it was; the
+// user is told it was cancelled.
+TEST_F(TableExportsTest, CancelledExportsWriteNothing)
+{
+    BuildMatrixProject();
+    QList<qint32> codings;
+    db().GetAllKeys(ObjectKind::Codings, codings);
+    const auto segments = [&](QString path) {
+        return doc.GetExports().ExportRetrievedSegments(doc, ObjectKind::Codings, codings, path, false, nullptr);
+    };
+    const auto page = [&](QString path) { return doc.GetExports().ExportCodingsHtml(doc, codings, path); };
+    const auto text = [&](QString path) {
+        return doc.GetExports().WriteTabTextFile(doc, path, nullptr, TableExportOption::Unicode);
+    };
+    const auto matrix = [&](QString path) {
+        return doc.GetExports().ExportTableExcel(doc, path, TableExportOption::Workbook);
+    };
+    enum When { AtFirstLine, AtLastRow, AtWritingOut };
+    const struct {
+        const char* file;
+        std::function<bool(QString)> write;
+        When when;
+        bool existing;
+    } cases[] = {
+        {"segments.xlsx", segments, AtFirstLine, false}, {"segments.xlsx", segments, AtLastRow, true},
+        {"segments.xlsx", segments, AtWritingOut, true}, {"codings.htm", page, AtFirstLine, true},
+        {"codings.htm", page, AtLastRow, false},         {"documents.txt", text, AtFirstLine, false},
+        {"documents.csv", text, AtLastRow, true},        {"matrix.xlsx", matrix, AtFirstLine, true},
+        {"matrix.xlsx", matrix, AtLastRow, false},       {"matrix.xlsx", matrix, AtWritingOut, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2, %3").arg(c.file).arg(int(c.when)).arg(int(c.existing)).toStdString());
+        testutil::TempDir out;
+        const QString target = out.file(c.file);
+        const QByteArray before = "kept as it was";
+        if (c.existing) {
+            ASSERT_TRUE(WriteBytes(target, before));
+        }
+        testutil::RecordingWaitHost host;
+        QString heading;
+        host.onText = [&](const QString& line) {
+            if (heading.isEmpty()) {
+                heading = line;
+                if (c.when == AtFirstLine)
+                    host.cancel = true;
+                return;
+            }
+            const QStringList numbers = line.mid(heading.size()).split(QRegularExpression(QStringLiteral("\\D+")),
+                                                                       Qt::SkipEmptyParts);
+            if (c.when == AtLastRow && line.startsWith(heading) && numbers.size() == 2 && numbers[0] == numbers[1])
+                host.cancel = true;
+            if (c.when == AtWritingOut && line == heading)
+                host.cancel = true;
+        };
+        messages.texts.clear();
+        EXPECT_FALSE(c.write(target));
+        EXPECT_TRUE(host.cancel) << host.texts.join(u'|').toStdString();
+        EXPECT_TRUE(heading.contains(QString::fromLatin1(c.file))) << heading.toStdString();
+        EXPECT_EQ(host.opened, host.closed);
+        EXPECT_EQ(messages.texts, QStringList{LoadString(TableWriterText::ExportCancelled).arg(c.file)});
+        const QStringList left = QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_EQ(left, c.existing ? QStringList{c.file} : QStringList()) << left.join(u' ').toStdString();
+        if (c.existing) {
+            EXPECT_EQ(BytesOf(target), before);
+        }
+    }
 }
 
 TEST_F(TableExportsTest, BlockedWorkbookTargetTakesANumberedName)

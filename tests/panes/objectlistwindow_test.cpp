@@ -1,9 +1,14 @@
 #include "panes/objectlistwindow.h"
 #include "store/storeids.h"
 
+#include "common/recordingwaithost.h"
 #include "common/screenshots.h"
+#include "common/scriptedmessages.h"
+#include "common/testutil.h"
 #include "common/workbookreader.h"
 #include "document/objectlistregistry.h"
+#include "foundation/ids.h"
+#include "foundation/tablewriter.h"
 #include "foundation/workbook.h"
 #include "listfixture.h"
 #include "panes/dragrichedit.h"
@@ -15,6 +20,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -188,6 +194,73 @@ TEST_F(ListTest, FailedExportsAreReportedAndWriteNothing)
         EXPECT_TRUE(shown.texts[0].contains("list.")) << kind;
         EXPECT_FALSE(QFileInfo::exists(dir.file("missing"))) << kind;
     }
+}
+
+// Each export names the list and the file in its wait window, and a Cancel
+// asked before the first row or once the last is made leaves no file and an
+// existing target byte for byte as it was; the user is told it was
+// cancelled, not that it failed.
+TEST_F(ListTest, CancelledExportsWriteNothingAndSaySo)
+{
+    ObjectListCtrl* list = Open(ObjectKind::Codings)->List1();
+    const int rows = int(list->RowCount());
+    ASSERT_GT(rows, 0);
+    const QString lastCount = LoadString(ListText::ExportProgress).arg(rows).arg(rows);
+    struct Case {
+        int kind;
+        const char* file;
+        bool atLastRow;   // else at the window's first line
+        bool existing;
+    };
+    const Case cases[] = {
+        {ObjectListCtrl::ExportWorkbook, "list.xlsx", false, false}, {ObjectListCtrl::ExportWorkbook, "list.xlsx", true, true},
+        {ObjectListCtrl::ExportHtmlPage, "list.htm", false, true},   {ObjectListCtrl::ExportHtmlPage, "list.htm", true, false},
+        {ObjectListCtrl::ExportText, "list.txt", false, false},      {ObjectListCtrl::ExportText, "list.txt", true, true},
+        {ObjectListCtrl::ExportText, "list.csv", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.file).arg(int(c.atLastRow)).arg(int(c.existing)).toStdString());
+        testutil::TempDir out;
+        const QString target = out.file(c.file);
+        const QByteArray before = "what was there\n";
+        if (c.existing) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        const QString heading = LoadString(TableWriterText::ExportListHeading).arg("Codings", c.file);
+        testutil::RecordingWaitHost host;
+        host.onText = [&](const QString& line) {
+            if (c.atLastRow ? line.endsWith(lastCount) : line == heading)
+                host.cancel = true;
+        };
+        testutil::ScriptedMessages shown;
+        EXPECT_FALSE(list->Export(target, "Codings", c.kind, true, false));
+        EXPECT_EQ(host.opened, 1);
+        EXPECT_EQ(host.closed, 1);
+        ASSERT_FALSE(host.texts.isEmpty());
+        EXPECT_EQ(host.texts.first(), heading);
+        EXPECT_TRUE(host.cancel) << host.texts.join(u'|').toStdString();
+        ASSERT_EQ(shown.texts.size(), 1);
+        EXPECT_EQ(shown.texts[0], LoadString(TableWriterText::ExportCancelled).arg(c.file));
+        const QStringList left = QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (c.existing) {
+            EXPECT_EQ(left, QStringList{c.file});
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), before);
+        } else {
+            EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        }
+    }
+    // Not cancelled, the counts stand under the heading.
+    testutil::RecordingWaitHost host;
+    ASSERT_TRUE(list->Export(dir.file("whole.xlsx"), "Codings", ObjectListCtrl::ExportWorkbook, true, false));
+    EXPECT_TRUE(host.texts.contains(LoadString(FoundationText::WaitHeadingAndStep)
+                                        .arg(LoadString(TableWriterText::ExportListHeading).arg("Codings", "whole.xlsx"),
+                                             lastCount)))
+        << host.texts.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(dir.file("whole.xlsx")).isFile());
 }
 
 TEST_F(ListTest, ExportDialogChoosesTheWriterByExtensionAndRemembersIt)
