@@ -20,12 +20,13 @@
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
 #include "document/kordoc.h"
+#include "platform/dao/heldfile.h"
 #include "platform/jet/databasefilekind.h"
-#include "foundation/stringstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -63,8 +64,6 @@ constexpr char kSetupKey[] = "second open counter";
 bool OpenAsTheProgramDoes(const QString& path)
 {
     testutil::ScriptedMessages messages;
-    static const bool strings = g_pStringStore->Open(testutil::StringTablePath(), 1);
-    static_cast<void>(strings);
     CKorDoc doc;
     std::unique_ptr<ProjectDataEngine> engine = doc.OpenProjectFile(path, QStringLiteral("MAIN"));
     const bool opened = engine && doc.OpenProject(std::move(engine), false);
@@ -178,6 +177,12 @@ TEST(SecondOpen, ALookAtTheOpenProjectKeepsItsLocks)
              ProjectDataEngine copy;
              copy.OpenCopy(path, path + QStringLiteral(".copy"));
          }},
+        {"a copy of its bytes",
+         [](Project&, const QString& path) {
+             const QString copy = path + QStringLiteral(".bytes");
+             ASSERT_TRUE(dao::CopyHeldFile(path, copy));
+             EXPECT_EQ(QFileInfo(copy).size(), QFileInfo(path).size());
+         }},
         {"written as a new file",
          [](Project& holder, const QString&) {
              EXPECT_TRUE(holder.engine.WriteAsNewFile(true));
@@ -249,8 +254,9 @@ TEST(SecondOpen, DISABLED_SecondProgramOpens)
 TEST(SecondOpen, NeverRemovesTheLogOfARunningProgram)
 {
     constexpr int kRounds = 16;
-    // The second start comes after this many of the first one's lines, and
-    // up to this many microseconds later: its opening, work and closing.
+    // The second start comes after up to this many of the first one's
+    // changes (none: while it opens), and up to this many microseconds
+    // later: its opening, work and closing.
     constexpr int kMostLines = 40;
     constexpr int kMostSpreadUs = 20000;
     testutil::TempDir dir;
@@ -277,8 +283,7 @@ TEST(SecondOpen, NeverRemovesTheLogOfARunningProgram)
         ASSERT_TRUE(second.waitForStarted());
         ASSERT_TRUE(second.waitForFinished(testutil::kEventWaitMs));
         ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-        const QByteArray secondSaid = second.readAllStandardOutput();
-        ASSERT_TRUE(secondSaid.contains("SECOND ")) << second.readAllStandardError().toStdString();
+        ASSERT_TRUE(second.readAllStandardOutput().contains("SECOND ")) << second.readAllStandardError().toStdString();
 
         // The first one goes on working after the second start, then is killed.
         ASSERT_TRUE(WaitForLines(first, lines, "DONE", lines.Count("DONE") + 3))
@@ -303,7 +308,7 @@ TEST(SecondOpen, NeverRemovesTheLogOfARunningProgram)
         p.Close();
         if (HasFailure())
             return;
-        // The next first program counts on from there.
+        // The next first program counts from 1 again.
         ASSERT_TRUE(projecttest::ExecOnFile(path, {QStringLiteral("DELETE FROM [sys_Setup] WHERE [Key]='%1';")
                                                         .arg(QLatin1String(kSetupKey))}));
     }
