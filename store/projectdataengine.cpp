@@ -1,6 +1,7 @@
 #include "store/projectdataengine.h"
 
 #include "foundation/stringstore.h"
+#include "platform/dao/heldfile.h"
 #include "platform/dao/recordset.h"
 #include "platform/jet/databasefilekind.h"
 #include "store/compressedblob.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <unistd.h>
 
 ProjectDataEngine::ProjectDataEngine(const QString& dataType)
     : m_dataType(dataType), m_version(QLatin1String(schema::kCurrentVersion))
@@ -63,11 +63,8 @@ QString DbDetail(const QString& what, const QString& error)
 // Bytes 18 and 19 of the header are 1 for a rollback journal, 2 for the log.
 bool UsesRollbackJournal(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(20);
-    return header.size() == 20 && (header.at(18) == 1 || header.at(19) == 1);
+    QByteArray header;
+    return dao::ReadFileHead(path, 20, header) && header.size() == 20 && (header.at(18) == 1 || header.at(19) == 1);
 }
 
 }  // namespace
@@ -309,10 +306,7 @@ bool ProjectDataEngine::WriteAsNewFile(bool on)
     if (on)
         return true;
     // Back in the log, the file is synced once as a whole.
-    QFile file(m_db.GetName());
-    if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0)
-        return FailText(StoreText::CannotWrite, EngineError::Failed, file.errorString());
-    return true;
+    return m_db.SyncFile() || FailText(StoreText::CannotWrite, EngineError::Failed, m_db.LastError());
 }
 
 bool ProjectDataEngine::ReadDataType(const QString& path, QString& dataType)

@@ -1,5 +1,6 @@
 #include "platform/dao/database.h"
 
+#include "platform/dao/heldfile.h"
 #include "platform/dao/logwritevfs.h"
 
 #include <sqlite3.h>
@@ -749,7 +750,7 @@ QByteArray Database::ReadOnlyName(const QString& path)
     const QString view = m_view->filePath(QStringLiteral("view.db"));
     const bool made = m_view->isValid() &&
                       (::link(QFile::encodeName(path).constData(), QFile::encodeName(view).constData()) == 0 ||
-                       QFile::copy(path, view)) &&
+                       CopyHeldFile(path, view)) &&
                       QFile::copy(log, view + QStringLiteral("-wal"));
     if (!made) {
         m_view.reset();
@@ -803,6 +804,16 @@ void Database::Close()
     m_db = nullptr;
     m_path.clear();
     m_view.reset();
+}
+
+bool Database::SyncFile()
+{
+    sqlite3_file* file = nullptr;
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return Fail(QStringLiteral("The database is not open."));
+    return file->pMethods->xSync(file, SQLITE_SYNC_FULL) == SQLITE_OK ||
+           Fail(QStringLiteral("Cannot flush %1 to disk.").arg(m_path));
 }
 
 void Database::FinalizeAll()

@@ -121,6 +121,9 @@ public:
     /// Rolls back an open transaction, checkpoints the log into the file and
     /// closes it; a closed database is one self-contained file.
     void Close();
+    /// Flushes the open file to disk through the connection's own
+    /// descriptor (a second one, closed, would release its locks).
+    bool SyncFile();
     /// Waits until a log copy running in the background has ended; for
     /// callers that time or compare the file itself.
     void WaitForCheckpoint();

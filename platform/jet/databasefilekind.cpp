@@ -1,7 +1,8 @@
 #include "platform/jet/databasefilekind.h"
 
+#include "platform/dao/heldfile.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -27,13 +28,14 @@ DatabaseFileKind DetectDatabaseFile(const QString& path, QString* error)
             *error = QStringLiteral("%1 is a folder").arg(path);
         return DatabaseFileKind::Unreadable;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The file may be the open project: read without a descriptor of our own.
+    QByteArray head;
+    QString reason;
+    if (!dao::ReadFileHead(path, 32, head, &reason)) {
         if (error)
-            *error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+            *error = QStringLiteral("%1 cannot be read: %2").arg(path, reason);
         return DatabaseFileKind::Unreadable;
     }
-    const QByteArray head = file.read(32);
     if (HasAt(head, 0, kSqliteMagic, sizeof kSqliteMagic))
         return DatabaseFileKind::Sqlite;
     if (HasAt(head, kJetMagicOffset, kJetMagic, sizeof kJetMagic)
