@@ -4,6 +4,7 @@
 #include "foundation/uimessages.h"
 #include "ui/dialogtext.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -69,7 +70,8 @@ CWaitWnd::~CWaitWnd()
 {
     if (QWidget::mouseGrabber() == this)
         releaseMouse();
-    qApp->removeEventFilter(this);
+    if (m_filtering)
+        FilterInput(false);
 }
 
 bool CWaitWnd::Create(QWidget* owner, const QPixmap& icon, const QString& text)
@@ -96,7 +98,7 @@ bool CWaitWnd::Create(QWidget* owner, const QPixmap& icon, const QString& text)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QThread::msleep(kExposePollMs);
     }
-    qApp->installEventFilter(this);
+    FilterInput(true);
     HoldMouse();
     Refresh();
     return true;
@@ -107,7 +109,7 @@ void CWaitWnd::HoldMouse()
     if (m_aside) {
         m_aside = false;
         show();
-        qApp->installEventFilter(this);
+        FilterInput(true);
     }
     // Other windows may have taken it.
     if (QWidget::mouseGrabber() != this)
@@ -121,7 +123,7 @@ void CWaitWnd::StepAside()
     m_aside = true;
     if (QWidget::mouseGrabber() == this)
         releaseMouse();
-    qApp->removeEventFilter(this);
+    FilterInput(false);
     hide();
 }
 
@@ -145,6 +147,8 @@ void CWaitWnd::OfferCancel(bool offered)
 {
     m_cancelOffered = offered;
     m_cancelAsked = false;
+    if (m_filtering)
+        SetUserInputLetThrough(offered);
     if (offered && !m_cancel) {
         m_cancel = new QPushButton(LoadString(DialogText::Cancel), this);
         m_cancel->setGeometry(kCancelPlace);
@@ -154,8 +158,10 @@ void CWaitWnd::OfferCancel(bool offered)
                 m_cancelAsked = true;
         });
     }
-    if (m_cancel)
+    if (m_cancel) {
+        m_cancel->setDown(false);
         m_cancel->setVisible(offered);
+    }
     update();
 }
 
@@ -164,11 +170,27 @@ void CWaitWnd::Refresh()
     repaint();
     // With a Cancel the user's input is taken now (the filter keeps only
     // what stops the work); without one it waits until the work ends.
-    if (m_cancelOffered)
+    if (m_cancelOffered) {
+        // Input that a pump excluding it set aside is delivered only once
+        // the loop is woken (on X: by the display's next event or a posted
+        // one), which may not come before the work ends.
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
         QCoreApplication::processEvents();
-    else
+    } else {
         PumpUiMessages();
+    }
     m_sinceRefresh.start();
+}
+
+void CWaitWnd::FilterInput(bool filter)
+{
+    if (filter)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+    m_filtering = filter;
+    SetUserInputLetThrough(filter && m_cancelOffered);
 }
 
 bool CWaitWnd::IsOwn(const QObject* object) const
@@ -179,12 +201,20 @@ bool CWaitWnd::IsOwn(const QObject* object) const
     return widget && isAncestorOf(widget);
 }
 
-void CWaitWnd::mouseReleaseEvent(QMouseEvent* event)
+bool CWaitWnd::PressesCancel(const QObject* watched, const QEvent* event) const
 {
-    // The window holds the mouse: a click on its button comes here.
-    if (m_cancelOffered && m_cancel && m_cancel->geometry().contains(event->position().toPoint()))
-        m_cancel->click();
-    QWidget::mouseReleaseEvent(event);
+    // A second press soon after the first comes as a double click.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (!press || !m_cancel || !m_cancel->isVisible())
+        return false;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    // The window holds the mouse, so the press comes to it; without the
+    // grab it goes to the button itself.
+    if (watched == m_cancel)
+        return true;
+    return watched == this && m_cancel->geometry().contains(mouse->position().toPoint());
 }
 
 // A user's request to close a window of the program would pull the project
@@ -197,8 +227,13 @@ bool CWaitWnd::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (m_cancelOffered && IsUserInput(event->type())) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Stopping takes effect on the press, as Escape does: the release
+        // may come in a later pump, or only once the work has ended.
+        if ((event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) ||
+            PressesCancel(watched, event)) {
             m_cancelAsked = true;
+            if (m_cancel)
+                m_cancel->setDown(true);
             return true;
         }
         // An accepted override keeps a key from running a shortcut, so that

@@ -24,7 +24,8 @@ class QPushButton;
 /// times a second, so loops may call SetText once per item. A message to
 /// the user makes it step aside (hidden, the mouse free) until the next
 /// line. Work that can stop offers a Cancel button: then the window takes
-/// its click and Escape, and drops other keys and clicks.
+/// a press on it and Escape, and drops other keys and clicks; the work's
+/// own pumps take the user's input meanwhile too (PumpUiMessages).
 class CWaitWnd : public QWidget, public IWaitWindow {
     Q_OBJECT
 public:
@@ -48,13 +49,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void HoldMouse();
     void Refresh();
+    /// Installs or removes the filter of the user's input, as the window is
+    /// shown or aside, and lets the work's pumps take input while it offers
+    /// its Cancel.
+    void FilterInput(bool filter);
     bool IsOwn(const QObject* object) const;
+    /// True for a press (or double click) of the left button on the
+    /// offered Cancel.
+    bool PressesCancel(const QObject* watched, const QEvent* event) const;
 
     QString m_text;
     QFont m_font;
@@ -64,6 +71,7 @@ private:
     QPushButton* m_cancel = nullptr;
     bool m_cancelOffered = false;
     bool m_cancelAsked = false;
+    bool m_filtering = false;
 };
 
 /// @short The frame's show and close operations of its single wait window:

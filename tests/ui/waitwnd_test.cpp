@@ -2,6 +2,7 @@
 // work runs, and still lets windows repaint and timers run.
 
 #include "foundation/messageservice.h"
+#include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "ui/messagebox.h"
 #include "ui/waitwnd.h"
@@ -235,4 +236,55 @@ TEST_F(WaitWndTest, AMessageShownMeanwhileTakesTheUsersClick)
         CloseWaitWindow();
     }
     SetMessageService(previousService);
+}
+
+// A click on the Cancel stops the work at its next pump between items,
+// whichever pump takes it: the work's own (which kept user input back and
+// left the click waiting for the window's next repaint, or for the end of
+// the work) or the window's. The release may come only in a later pump, or
+// after the work: the press alone stops it.
+TEST_F(WaitWndTest, AClickOnCancelStopsTheWorkAtItsNextPump)
+{
+    const struct {
+        const char* name;
+        bool released;                 // the release comes with the press
+        std::function<void()> pump;    // what the work does between two items
+    } cases[] = {
+        {"the work's pump", true, [] { PumpUiMessages(); }},
+        {"the window's repaint", true, [] { GetWaitWindow()->Pump(); }},
+        {"press only, the work's pump", false, [] { PumpUiMessages(); }},
+        {"press only, the window's repaint", false, [] { GetWaitWindow()->Pump(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ShowWaitWindow(QStringLiteral("Converting 1 of 6")));
+        const WaitCancelScope cancellable;
+        auto* wait = static_cast<CWaitWnd*>(GetWaitWindow());
+        ASSERT_NE(wait->CancelButton(), nullptr);
+        ASSERT_EQ(QWidget::mouseGrabber(), wait);
+
+        // As the display sends it while the work runs: to the window that
+        // holds the mouse, queued until the work pumps.
+        QWindow* window = wait->windowHandle();
+        const QPointF local = wait->CancelButton()->geometry().center();
+        const QPointF global = wait->mapToGlobal(local);
+        QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                 QEvent::MouseButtonPress);
+        if (c.released)
+            QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease);
+        EXPECT_FALSE(WaitCancelAsked());
+        c.pump();
+        EXPECT_TRUE(WaitCancelAsked());
+        EXPECT_EQ(frame.clicks, 0);
+
+        CloseWaitWindow();
+        if (!c.released) {
+            const QPointF point(20, 20);
+            QWindowSystemInterface::handleMouseEvent(frame.windowHandle(), point, frame.mapToGlobal(point),
+                                                     Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame.clicks, 0);
+    }
 }
