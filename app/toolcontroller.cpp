@@ -61,6 +61,8 @@
 namespace {
 
 constexpr int kCooccurrenceMenuOffset = 10;
+constexpr int kUndoWithoutRecordText = 219935;  // "This coding action was stored by an earlier version ..."
+constexpr qsizetype kMaxUnrestorableLines = 12;   // codings named in that question
 constexpr int kCooccurrenceEntries = int(std::size(ToolCommand::Cooccurring));
 
 bool IsUncodeCommand(int id)
@@ -445,6 +447,30 @@ void ToolController::UndoRecentCodingAction(int n)
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
+    // An action stored without an undo record cannot bring back what it
+    // changed: the user hears which codings before anything happens.
+    if (const QList<qint32> lost = document->GetCodings().UnrestorableCodings(n); !lost.isEmpty()) {
+        qint32 code = 0;
+        qint32 action = 0;
+        for (qint32 i = 0; i <= n; ++i)
+            action = document->GetCodings().FindPreviousAction(code, action);
+        QStringList lines;
+        for (const qint32 coding : lost.mid(0, kMaxUnrestorableLines)) {
+            const ProjectQueries& queries = document->GetQueries();
+            lines.append(QStringLiteral("%1: %2-%3")
+                             .arg(queries.Title(ObjectKind::Documents,
+                                                   queries.IntValue(ObjectKind::Codings, coding, CodingField::Document)))
+                             .arg(queries.IntValue(ObjectKind::Codings, coding, CodingField::StartChar))
+                             .arg(queries.IntValue(ObjectKind::Codings, coding, CodingField::FinishChar)));
+        }
+        if (lost.size() > kMaxUnrestorableLines)
+            lines.append(QStringLiteral("…"));
+        if (!AskYesNo(LoadString(kUndoWithoutRecordText)
+                          .arg(document->GetCodings().CountActionCodings(action))
+                          .arg(lost.size())
+                          .arg(document->GetQueries().Title(ObjectKind::Codes, code), lines.join(u'\n'))))
+            return;
+    }
     bool undone = false;
     {
         const WaitCursor wait;

@@ -22,20 +22,28 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 
+#include <QDataStream>
 #include <QMap>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 
 using namespace rowfields;
 
 namespace {
 
 constexpr qint32 kMaxWeight = 100;
-constexpr int kCodingsMadeJoinedText = 218650;  // "%1 codings made, %2 joined with existing ones"
-constexpr int kCodingsMovedText = 218651;       // "%1 coded segments moved: %2 as new codings, %3 joined ..."
-constexpr int kCodingsMergedText = 218652;      // "%1 codings made, %2 joined ..., %3 existing ones merged ..."
-constexpr int kCodingsMovedMergedText = 218653;  // "%1 coded segments moved: ..., %4 existing ones merged ..."
+// The codings the code had hold what went into them: they widened, never shrank.
+constexpr int kCodingsMadeJoinedText = 219931;    // "%1 codings made, %2 merged into existing ones ..."
+constexpr int kCodingsMovedText = 219932;         // "%1 coded segments moved: %2 as new codings, %3 merged ..."
+constexpr int kCodingsMergedText = 219933;        // "..., %3 existing ones merged into others"
+constexpr int kCodingsMovedMergedText = 219934;   // "%1 coded segments moved: ..., %4 existing ones merged ..."
 constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
+constexpr qint32 kUndoRecordVersion = 1;  // the layout of a stored undo record
+/// Union, and the coding met keeps its weight, comment, author, date and
+/// colour: segments a command hands to a code. Never a stored setting.
+constexpr OverlapMode kWiden = OverlapMode(4);
 
 using Extent = CodingExtent;
 
@@ -187,7 +195,7 @@ qint32 Codings::ScanOverlaps(CodingRecord& record, OverlapMode mode, const Topic
     if (conflictKey == 0)
         return OverlapResult::Free;
 
-    switch (mode) {
+    switch (mode == kWiden ? OverlapMode::Union : mode) {
     case OverlapMode::Replace:
         record.ID = conflictKey;
         return OverlapResult::Replace;
@@ -196,7 +204,7 @@ qint32 Codings::ScanOverlaps(CodingRecord& record, OverlapMode mode, const Topic
     case OverlapMode::Union:
     case OverlapMode::Intersection: {
         // A union takes the outer bounds of both, an intersection the inner.
-        const bool outer = mode == OverlapMode::Union;
+        const bool outer = mode != OverlapMode::Intersection;
         const auto low = [outer](qint32 a, qint32 b) { return outer ? std::min(a, b) : std::max(a, b); };
         const auto high = [outer](qint32 a, qint32 b) { return outer ? std::max(a, b) : std::min(a, b); };
         record.ID = conflictKey;
@@ -299,7 +307,7 @@ bool Codings::AddToStoredCount(RowBuffer& row, qint32 field, qint32 delta)
            row.SetFieldText(field, QString::number((value.IsMissing() ? 0 : value.GetInt()) + delta));
 }
 
-Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
+Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId, qint32 restoredKey)
 {
     const qint32 document = record.TextID;
     const qint32 code = record.WordID;
@@ -313,11 +321,14 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
         if (!m_batching || !m_db.InTransaction())
             own.emplace(&m_db);
         RowBuffer row;
-        if ((own && !own->IsActive()) || !m_db.AddRow(ObjectKind::Codings, row, -1))
+        if ((own && !own->IsActive()) || !m_db.AddRow(ObjectKind::Codings, row, restoredKey))
             return Added::Failed;
         key = row.GetKey();
-        action = actionId == 0 ? key : actionId == -1 ? 0 : actionId;
+        action = restoredKey >= 0 ? record.TAID : actionId == 0 ? key : actionId == -1 ? 0 : actionId;
         FillCodingRow(row, record, action);
+        // A coding put back by an undo is as it was, its own colour too.
+        if (restoredKey >= 0)
+            SetInt(row, CodingField::Type, record.Type);
         if (!row.Commit(RowBuffer::WithBlobs | RowBuffer::WithUserVariables))
             return Added::Failed;
         // Codings of code 0 are temporary and count nowhere. Each counter
@@ -359,7 +370,7 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId)
     record.TAID = action;
     record.Text.clear();
     record.PreparedText = PreparedBlob();
-    if (actionId == 0)
+    if (actionId == 0 && restoredKey < 0)
         actionId = key;
     if (m_batching)
         m_held.append({key, document, code, record.StartChar});
@@ -656,18 +667,18 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
     const qint32 target = record.ID;
     // Further codings of the code that the stored extent meets go; in union
     // mode the stored coding grows by each, so that nothing coded is lost.
+    const bool grows = mode == OverlapMode::Union || mode == kWiden;
     QSet<qint32> skip{target};
     QList<qint32> absorbed;
     for (;;) {
         CodingRecord probe = record;
         probe.ID = target;
-        const qint32 found =
-            ScanOverlaps(probe, mode == OverlapMode::Union ? OverlapMode::Union : OverlapMode::Replace, m_db, skip);
+        const qint32 found = ScanOverlaps(probe, grows ? OverlapMode::Union : OverlapMode::Replace, m_db, skip);
         if (found == OverlapResult::Free || skip.contains(probe.ID))
             break;
         absorbed.append(probe.ID);
         skip.insert(probe.ID);
-        if (mode == OverlapMode::Union) {
+        if (grows) {
             record.StartChar = probe.StartChar;
             record.FinishChar = probe.FinishChar;
             record.StartPara = probe.StartPara;
@@ -686,7 +697,25 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
         RowBuffer row;
         if (!transaction.IsActive() || !m_db.ReadRow(ObjectKind::Codings, target, row, false))
             return Added::Failed;
+        // What an undo of the action puts back: the coding as it was, and
+        // each absorbed one.
+        RecordPrior(target, false);
+        for (const qint32 gone : std::as_const(absorbed))
+            RecordPrior(gone, true);
+        std::optional<qint32> colour;
+        if (mode == kWiden) {
+            // The coding the user had stays theirs: only its extent grows.
+            record.Weight = IntOf(row, CodingField::Weight);
+            record.Author = TextOf(row, CodingField::Author);
+            FieldValue date;
+            record.DateGiven = row.GetFieldValue(CodingField::Date, date);
+            if (record.DateGiven)
+                record.Date = date.GetDate();
+            colour = IntOf(row, CodingField::Type);
+        }
         FillCodingRow(row, record, std::nullopt);
+        if (colour)
+            SetInt(row, CodingField::Type, *colour);
         if (extentChanged && record.IsText == 1) {
             // The record's text, preview and shares describe its own extent:
             // those of the stored extent come from the document.
@@ -803,13 +832,17 @@ CodingTally Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint
         // with it.
         StoreTransaction transaction(&m_db);
         failed = !transaction.IsActive();
+        BeginUndoRecord();
+        const auto endRecord = qScopeGuard([this] { EndUndoRecord(); });
         for (qsizetype i = 0; !failed && i < records.size(); ++i) {
             CodingRecord& segment = records[i];
             segment.ID = 0;
             segment.WordID = code;
             segment.Weight = weight;
             const qint32 rows = m_db.GetRowCount(ObjectKind::Codings);
-            const Added added = Add(segment, action, OverlapMode::Replace, false);
+            // A segment that meets codings of the code widens them: nothing
+            // the code held is lost, and they stay the user's.
+            const Added added = Add(segment, action, kWiden, false);
             failed = added == Added::Failed;
             inRetrieval = inRetrieval || added == Added::InRetrieval;
             taken += Taken(added, segment) ? 1 : 0;
@@ -820,7 +853,7 @@ CodingTally Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint
                     progress(written);
             }
         }
-        failed = failed || !transaction.Commit();
+        failed = failed || !StoreUndoRecord(action) || !transaction.Commit();
     }
     if (failed) {
         // Nothing of the batch stays; the windows were told of its codings.
@@ -889,13 +922,18 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
     bool moved = false;
     {
         CKorDoc::Transaction transaction(m_document);
+        BeginUndoRecord();
+        const auto endRecord = qScopeGuard([this] { EndUndoRecord(); });
         qint32 action = 0;
-        rerun = (transaction.IsActive() && AddCoding(record, action, OverlapMode::Replace, nullptr, true)) || rerun;
+        rerun = (transaction.IsActive() && AddCoding(record, action, kWiden, nullptr, true)) || rerun;
         moved = transaction.IsActive();
-        // The original goes only once the code holds the segment.
-        if (moved && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID))
+        // The original goes only once the code holds the segment; an undo
+        // of the move brings it back.
+        if (moved && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
+            RecordPrior(coding, true);
             moved = m_document.DeleteCodings({coding}) && m_state.AppendCodingComment(record.ID, comment);
-        moved = moved && transaction.Commit();
+        }
+        moved = moved && StoreUndoRecord(action) && transaction.Commit();
     }
     if (!moved) {
         ShowMessage(LoadString(RefusedWriteText::CodingMoved), MessageKind::Error);
@@ -934,7 +972,11 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
         // All codings go, or none: the panes hear of the new codings and
         // the removals once, afterwards.
         CKorDoc::Transaction transaction(m_document);
-        qint32 action = 0;  // the copies form one coding action
+        // The copies, or the moved segments, form one coding action; its
+        // undo record brings back the codings it widened, merged or moved.
+        qint32 action = 0;
+        BeginUndoRecord();
+        const auto endRecord = qScopeGuard([this] { EndUndoRecord(); });
         for (qsizetype i = 0; done && i < codings.size(); ++i) {
             SetWaitText(line.arg(i + 1));
             const qint32 coding = codings.at(i);
@@ -945,7 +987,7 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
             // The loop stops at the first write the project refuses; the
             // rollback takes back the rest.
             if (copy) {
-                const Added added = Add(record, action, OverlapMode::Replace, false);
+                const Added added = Add(record, action, kWiden, false);
                 done = added != Added::Failed;
                 rerun = added == Added::InRetrieval || rerun;
                 taken += Taken(added, record) ? 1 : 0;
@@ -953,17 +995,18 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
             }
             const QString comment = record.Comment;
             rerun = m_document.IsActivated(ObjectKind::Codings, coding) || rerun;
-            qint32 noAction = -1;
-            const Added added = Add(record, noAction, OverlapMode::Replace, false);
+            const Added added = Add(record, action, kWiden, false);
             done = added != Added::Failed;
             rerun = added == Added::InRetrieval || rerun;
             taken += Taken(added, record) ? 1 : 0;
-            if (done && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID))
+            if (done && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
+                RecordPrior(coding, true);
                 done = m_document.DeleteCodings({coding}) && m_state.AppendCodingComment(record.ID, comment);
+            }
         }
         // A coding the batch failed to write leaves its part-written rows to
         // the rollback.
-        done = done && transaction.IsActive() && transaction.Commit();
+        done = done && transaction.IsActive() && StoreUndoRecord(action) && transaction.Commit();
     }
     if (!done) {
         m_document.UpdateCodeFrequencies(0);
@@ -1042,15 +1085,186 @@ bool Codings::BuildCodeRankingList(qint32 count, QStringList& lines) const
     return true;
 }
 
+QList<qint32> Codings::ActionCodings(qint32 action) const
+{
+    QList<qint32> codings;
+    m_db.GetAllKeys(ObjectKind::Codings, codings);
+    codings.removeIf([&](qint32 coding) { return m_db.GetIntValue(ObjectKind::Codings, coding, 1) != action; });
+    return codings;
+}
+
+QString Codings::UndoRecordKey(qint32 action)
+{
+    return QStringLiteral("CodingUndo_%1").arg(action);
+}
+
+QByteArray Codings::EncodePriors(const QList<PriorCoding>& priors)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kUndoRecordVersion << qint32(priors.size());
+    for (const PriorCoding& prior : priors) {
+        const CodingRecord& r = prior.record;
+        out << prior.deleted << r.ID << r.TAID << r.Type << r.TextID << r.WordID << r.StartChar << r.FinishChar
+            << r.StartPara << r.FinishPara << r.Weight << r.Preview << r.Text << r.Author << r.Date.value
+            << r.Comment << r.GroupID << r.PosX1 << r.PosX2 << r.Page << r.IsText << r.Area << r.Coverage;
+    }
+    return bytes;
+}
+
+bool Codings::DecodePriors(const QByteArray& bytes, QList<PriorCoding>& priors)
+{
+    priors.clear();
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    qint32 version = 0;
+    qint32 count = 0;
+    in >> version >> count;
+    // A record of a later version is not guessed at.
+    if (in.status() != QDataStream::Ok || version != kUndoRecordVersion || count < 0)
+        return false;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        PriorCoding prior;
+        CodingRecord& r = prior.record;
+        in >> prior.deleted >> r.ID >> r.TAID >> r.Type >> r.TextID >> r.WordID >> r.StartChar >> r.FinishChar >>
+            r.StartPara >> r.FinishPara >> r.Weight >> r.Preview >> r.Text >> r.Author >> r.Date.value >> r.Comment >>
+            r.GroupID >> r.PosX1 >> r.PosX2 >> r.Page >> r.IsText >> r.Area >> r.Coverage;
+        r.DateGiven = true;
+        priors.append(std::move(prior));
+    }
+    return in.status() == QDataStream::Ok && priors.size() == count;
+}
+
+void Codings::BeginUndoRecord()
+{
+    m_recording = true;
+    m_recordMark = CodingKeyMark();
+    m_priors.clear();
+    m_priorAt.clear();
+}
+
+void Codings::RecordPrior(qint32 coding, bool deleted)
+{
+    if (!m_recording || coding > m_recordMark)
+        return;
+    if (const auto at = m_priorAt.constFind(coding); at != m_priorAt.cend()) {
+        // Widened first, then merged into another: it comes back as it was first.
+        m_priors[*at].deleted = m_priors[*at].deleted || deleted;
+        return;
+    }
+    PriorCoding prior;
+    prior.deleted = deleted;
+    RowBuffer row;
+    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, true))
+        return;
+    prior.record.CopyFrom(row, true);
+    m_priorAt.insert(coding, m_priors.size());
+    m_priors.append(std::move(prior));
+}
+
+bool Codings::StoreUndoRecord(qint32 action)
+{
+    const QList<PriorCoding> priors = std::exchange(m_priors, {});
+    EndUndoRecord();
+    return action == 0 || m_document.WriteSettingData(UndoRecordKey(action), EncodePriors(priors));
+}
+
+void Codings::EndUndoRecord()
+{
+    m_recording = false;
+    m_priors.clear();
+    m_priorAt.clear();
+}
+
+bool Codings::RestoreChangedCoding(const CodingRecord& prior)
+{
+    CodingRecord record = prior;
+    RowBuffer row;
+    if (!m_db.ReadRow(ObjectKind::Codings, record.ID, row, false))
+        return false;
+    FillCodingRow(row, record, record.TAID);
+    SetInt(row, CodingField::Type, record.Type);
+    SetText(row, CodingField::Comment, record.Comment);
+    if (!row.Commit(RowBuffer::WithBlobs))
+        return false;
+    m_document.NotifyChanged(ObjectKind::Codings, record.ID);
+    return true;
+}
+
+QList<qint32> Codings::UnrestorableCodings(qint32 n)
+{
+    const QList<CodingAction> actions = ListCodingActions();
+    if (n < 0 || n >= actions.size())
+        return {};
+    const qint32 action = actions.at(n).action;
+    QByteArray stored;
+    if (m_document.ReadSettingData(UndoRecordKey(action), stored) && !stored.isEmpty())
+        return {};
+    // Without a record, a coding the action changed was there before it and
+    // was written when it was: the older codings of its code stamped within
+    // its time.
+    const QList<qint32> own = ActionCodings(action);
+    const auto dateOf = [this](qint32 coding) {
+        RowBuffer row;
+        FieldValue date;
+        return m_db.ReadRow(ObjectKind::Codings, coding, row, false) && row.GetFieldValue(CodingField::Date, date)
+                   ? date.GetDate().value
+                   : 0.0;
+    };
+    double first = std::numeric_limits<double>::max();
+    double last = std::numeric_limits<double>::lowest();
+    for (const qint32 coding : own) {
+        first = std::min(first, dateOf(coding));
+        last = std::max(last, dateOf(coding));
+    }
+    QList<qint32> codings;
+    m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, actions.at(n).code, codings);
+    codings.removeIf([&](qint32 coding) {
+        const double date = dateOf(coding);
+        return coding >= action || date < first || date > last;
+    });
+    return codings;
+}
+
 bool Codings::UndoCodingAction(qint32 n)
 {
     const QList<CodingAction> actions = ListCodingActions();
     if (n < 0 || n >= actions.size())
         return false;
     const qint32 action = actions.at(n).action;
-    QList<qint32> codings;
-    m_db.GetAllKeys(ObjectKind::Codings, codings);
-    codings.removeIf([&](qint32 coding) { return m_db.GetIntValue(ObjectKind::Codings, coding, 1) != action; });
+    const QList<qint32> codings = ActionCodings(action);
     SetWaitText(LoadString(DocumentText::UndoingCodings).arg(0));
-    return m_state.m_deletion.DeleteTopicRows(ObjectKind::Codings, codings, DocumentText::UndoingCodings);
+    QByteArray stored;
+    QList<PriorCoding> priors;
+    if (!m_document.ReadSettingData(UndoRecordKey(action), stored) || (!stored.isEmpty() && !DecodePriors(stored, priors)))
+        return false;
+    if (stored.isEmpty())
+        return m_state.m_deletion.DeleteTopicRows(ObjectKind::Codings, codings, DocumentText::UndoingCodings);
+    // The action's codings go, then the older ones come back as they were:
+    // all of it or nothing.
+    ObjectDeletion::Deletion deletion;
+    {
+        CKorDoc::Transaction transaction(m_document);
+        bool ok = transaction.IsActive() &&
+                  m_state.m_deletion.DeleteRowsInTransaction(ObjectKind::Codings, codings, deletion,
+                                                             DocumentText::UndoingCodings);
+        for (qsizetype i = 0; ok && i < priors.size(); ++i) {
+            CodingRecord record = priors.at(i).record;
+            if (m_state.HasRow(ObjectKind::Codings, record.ID)) {
+                ok = RestoreChangedCoding(record);
+            } else if (priors.at(i).deleted && m_state.HasRow(ObjectKind::Documents, record.TextID) &&
+                       m_state.HasRow(ObjectKind::Codes, record.WordID)) {
+                // A coding the user deleted since stays deleted; one the action
+                // took comes back under its own key.
+                qint32 none = -1;
+                ok = WriteNewCoding(record, none, record.ID) != Added::Failed;
+            }
+        }
+        ok = ok && m_document.DeleteSetting(UndoRecordKey(action)) && transaction.Commit();
+        if (!ok)
+            return false;
+    }
+    m_state.m_deletion.AnnounceDeletion(deletion);
+    return true;
 }

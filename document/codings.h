@@ -4,6 +4,7 @@
 #include "document/codingtext.h"
 #include "document/documentids.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -24,10 +25,10 @@ class TopicDatabase;
 /// What a batch of segments or codings handed to one code came to, counted
 /// from the code's rows before and after the batch: made, the codings the
 /// code holds now that it did not hold before; joined, the others handed
-/// over, which went into a coding of the code (the overlap rule joined
-/// them) or that a coding of the code held already; merged, the codings
-/// the code held before that are gone, fused into another one by a
-/// segment that met both. The code gains made - merged codings. Segments
+/// over, which went into a coding of the code (widening it where they
+/// reached beyond it) or that a coding of the code held already; merged,
+/// the codings the code held before that are gone, fused into another one
+/// by a segment that met both. The code gains made - merged codings. Segments
 /// that were not taken at all (an absent document) count in none.
 struct CodingTally {
     qint32 made = 0;
@@ -36,7 +37,7 @@ struct CodingTally {
 };
 
 /// The message that tells the user what a batch came to: "N codings made",
-/// with how many were joined when any were, and how many the code had were
+/// with how many went into existing ones when any did, and how many the code had were
 /// merged into others when any were; moved: how many moved first.
 QString CodingTallyText(const CodingTally& tally, bool moved = false);
 
@@ -83,7 +84,8 @@ public:
                                  const TopicDatabase* store = nullptr) const;
 
     /// Codes every segment with the code and weight as one coding action,
-    /// each replacing a coding of the code that it overlaps, all in one
+    /// each widening the codings of the code that it meets to their union
+    /// (they keep their weight and comment), all in one
     /// transaction: when a coding cannot be written or the transaction not
     /// committed, nothing of the batch stays and the windows start again.
     /// Segments that an equal coding holds are skipped. progress hears the
@@ -136,9 +138,11 @@ public:
     /// belongs in it. False when the code is the coding's own or absent;
     /// true otherwise, also for an absent coding.
     [[nodiscard]] bool CopyCodingToCode(qint32 coding, qint32 code);
-    /// As the copy, but an overlapping coding of the code takes the extent,
-    /// and the coding is deleted once its copy is stored; its comment is
-    /// carried over (after a blank line when the target has one).
+    /// As the copy, but an overlapping coding of the code widens to hold
+    /// the segment, and the coding is deleted once its copy is stored; its
+    /// comment is carried over (after a blank line when the target has
+    /// one). A move that made a new coding is a coding action whose undo
+    /// brings the coding back.
     [[nodiscard]] bool MoveCodingToCode(qint32 coding, qint32 code);
 
     /// Remembers the code whose codings PastePendingCodings copies (copy)
@@ -148,9 +152,9 @@ public:
     bool IsPendingCopy() const { return m_copyPendingCodings; }
     /// Forgets the pending code (the copy flag stays, as the user set it).
     void ForgetPendingCode() { m_pendingCode = 0; }
-    /// Copies or moves every coding of the pending code to the target (the
-    /// copies as one coding action; moved codings form no action, so that
-    /// no undo deletes a segment the move took from its former code) and
+    /// Copies or moves every coding of the pending code to the target as
+    /// one coding action, widening the target's codings they meet (its undo
+    /// record brings back what the action widened, merged or moved) and
     /// forgets the pending code; the retrieval reruns once when a coding
     /// belongs in it. The former pending code; 0 when none was pending, the
     /// target is absent or is the pending code itself, or the project
@@ -172,10 +176,17 @@ public:
     /// Up to count lines "<code's full name>  (<codings>)" for the most
     /// recent coding actions, newest first; true.
     bool BuildCodeRankingList(qint32 count, QStringList& lines) const;
-    /// Deletes every coding of the action n steps below the most recent one
-    /// (0: the most recent), in one transaction; false when there are fewer
-    /// actions or the deletion failed.
+    /// Undoes the action n steps below the most recent one (0: the most
+    /// recent) in one transaction: deletes its codings and puts back, as
+    /// its undo record keeps them, the codings it widened, narrowed or
+    /// deleted; false (nothing changed) when there are fewer actions or the
+    /// project refused a write.
     [[nodiscard]] bool UndoCodingAction(qint32 n);
+    /// The codings an undo of that action cannot put back as they were: for
+    /// an action stored without an undo record (by an earlier version), the
+    /// other codings of its code that were written when it was (it may have
+    /// changed them); empty when it has a record or changed none.
+    QList<qint32> UnrestorableCodings(qint32 n);
 
 private:
     /// What adding one coding came to.
@@ -202,7 +213,9 @@ private:
     /// FindOverlappingCoding, skipping the listed codings.
     static qint32 ScanOverlaps(CodingRecord& record, OverlapMode mode, const TopicDatabase& store,
                                const QSet<qint32>& skip);
-    Added WriteNewCoding(CodingRecord& record, qint32& actionId);
+    /// restoredKey: the key of a coding an undo puts back, with the
+    /// record's action and colour; -1 for a new coding.
+    Added WriteNewCoding(CodingRecord& record, qint32& actionId, qint32 restoredKey = -1);
     /// given: the record's extent before the overlap test changed it
     /// (start, finish, x1, x2).
     Added MergeCoding(CodingRecord& record, OverlapMode mode, const std::array<qint32, 4>& given);
@@ -246,6 +259,30 @@ private:
         qint32 code;
     };
     QList<CodingAction> ListCodingActions() const;
+    /// The codings of the action.
+    QList<qint32> ActionCodings(qint32 action) const;
+
+    // The undo record of a coding action: the codings older than the action
+    // that it changed or deleted, each as it was before, stored in the
+    // project under the action's key.
+    struct PriorCoding {
+        bool deleted = false;  // the action deleted it (else it changed it)
+        CodingRecord record;   // with its ID
+    };
+    /// Starts recording: codings with keys up to the current mark count as
+    /// older than the action.
+    void BeginUndoRecord();
+    /// Keeps the coding as it is now, unless it is new or kept already.
+    void RecordPrior(qint32 coding, bool deleted);
+    /// Stores the record under the action (nothing without an action) and
+    /// stops recording; false when the project refused it.
+    [[nodiscard]] bool StoreUndoRecord(qint32 action);
+    void EndUndoRecord();
+    /// Puts back a coding the action changed, as the record keeps it.
+    [[nodiscard]] bool RestoreChangedCoding(const CodingRecord& prior);
+    static QString UndoRecordKey(qint32 action);
+    static QByteArray EncodePriors(const QList<PriorCoding>& priors);
+    static bool DecodePriors(const QByteArray& bytes, QList<PriorCoding>& priors);
 
     CKorDoc& m_document;
     CKorDocPrivate& m_state;  // the helpers the document shares with its parts
@@ -278,6 +315,10 @@ private:
     /// are all the code has in the document: Free, or Drop for a dropping
     /// add; nullopt where the scan must decide.
     std::optional<qint32> HeldOverlap(const CodingRecord& record, OverlapMode overlapMode) const;
+    bool m_recording = false;  // RecordPrior keeps what it is handed
+    qint32 m_recordMark = 0;   // codings above it are the action's own
+    QList<PriorCoding> m_priors;
+    QHash<qint32, qsizetype> m_priorAt;  // coding -> index in m_priors
     bool m_countAtCommit = false;
     bool m_heldExtentsKnown = true;  // no merge changed a coding since the batch began
     std::map<qint32, HeldCodeCounts> m_heldCounts;

@@ -217,6 +217,46 @@ TEST_F(ToolCommandsTest, UndoingTheSecondMostRecentActionRemovesExactlyItsCoding
     EXPECT_EQ(FileCount(QStringLiteral("Codings"), QStringLiteral(" WHERE WordID=%1").arg(codes[0])), QStringLiteral("2"));
 }
 
+TEST_F(ToolCommandsTest, AnActionStoredWithoutAnUndoRecordAsksBeforeItIsUndone)
+{
+    // As an earlier version stored a batch: the coding it replaced took
+    // the batch's time, and no record says what it was.
+    constexpr double kBatchTime = 45000.5;
+    const qint32 replaced = Coding(anna, codes[0], 0, 9);
+    const qint32 action = Coding(ben, codes[0], 0, 4);
+    for (const qint32 coding : {replaced, action}) {
+        RowBuffer row;
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, coding, row, true));
+        FieldValue date;
+        ASSERT_TRUE(row.GetFieldValue(CodingField::Date, date) && date.SetDate(OleDate{kBatchTime}));
+        ASSERT_TRUE(rowfields::SetInt(row, 1, coding == action ? action : 0));
+        ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    }
+    const auto undo = [this] {
+        ClickMenuCommand(*frame, kEditMenu, ToolCommand::UncodePopup);
+        QMenu* popup = ShownPopup();
+        ASSERT_NE(popup, nullptr);
+        ClickCommandIn(popup, ToolCommand::Uncode[0]);
+        QCoreApplication::processEvents();
+    };
+    // Declined: nothing changes. The question names the coding it cannot restore.
+    messages.texts.clear();
+    messages.AddAnswers({MessageAnswer::No});
+    undo();
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("cannot restore these 1 codings of \"%1\"")
+                                                    .arg(Name(codes[0]))))
+        << messages.texts.first().toStdString();
+    EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("Anna: 0-9"))) << messages.texts.first().toStdString();
+    EXPECT_EQ(Rows(ObjectKind::Codings), 2);
+    // Accepted: the action's coding goes, and nothing claims the undo succeeded.
+    messages.AddAnswers({MessageAnswer::Yes});
+    undo();
+    EXPECT_EQ(messages.texts.size(), 2);
+    EXPECT_EQ(Rows(ObjectKind::Codings), 1);
+    EXPECT_TRUE(db().HasRow(ObjectKind::Codings, replaced));
+}
+
 TEST_F(ToolCommandsTest, WithoutACodingActionNothingIsOffered)
 {
     Coding(anna, codes[0], 0, 4);   // a coding of no action

@@ -154,7 +154,7 @@ TEST_F(BatchCoding, EveryRetrievedSegmentGetsTheChosenQuickCodeAndWeight)
     SegmentsMenuCommand(BrowserCommand::CodeSegments);
     EXPECT_EQ(offeredWeight, 40);
     EXPECT_EQ(frame->Document()->GetCodings().BatchCodingWeight(), 55);
-    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("0 codings made, 2 joined with existing ones")});
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("0 codings made, 2 merged into existing ones (widened where needed)")});
     EXPECT_EQ(Codings().size(), 5);
 }
 
@@ -185,8 +185,8 @@ TEST_F(BatchCoding, CodingsSelectedInTheCodingsListAreCodedOnceMore)
               doctest::BlobOf(db(), ObjectKind::Codings, honeyCoding, CodingField::Text));
     EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, copy, CodingField::StartPara),
               db().GetIntValue(ObjectKind::Codings, honeyCoding, CodingField::StartPara));
-    // The Bees coding of "kept" was there already: it is told as joined.
-    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("2 codings made, 1 joined with existing ones")});
+    // The Bees coding of "kept" was there already: it is told as merged into it.
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("2 codings made, 1 merged into existing ones (widened where needed)")});
     list->close();
 }
 

@@ -11,6 +11,8 @@
 #include "foundation/optionsrecord.h"
 #include "store/topicdatabase.h"
 
+#include <map>
+#include <set>
 #include <tuple>
 
 using namespace doctest;
@@ -615,9 +617,12 @@ TEST_F(CodingsOpsTest, PastingPendingCodingsCopiesOrMovesThemAll)
     EXPECT_EQ(doc.GetCodings().PastePendingCodings(dread, &tally), joy);
     EXPECT_EQ(tally.made, 2);
     EXPECT_EQ(tally.joined, 0);
-    // Moved codings form no coding action: no undo deletes what a move took
-    // from its former code.
-    EXPECT_EQ(doc.GetCodings().FindPreviousAction(code, 0), action);
+    // The moved segments form one coding action, whose undo brings them
+    // back to their former code.
+    const qint32 moves = doc.GetCodings().FindPreviousAction(code, 0);
+    EXPECT_GT(moves, action);
+    EXPECT_EQ(code, dread);
+    EXPECT_EQ(doc.GetCodings().CountActionCodings(moves), 2);
     EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
     EXPECT_EQ(Int(ObjectKind::Codes, dread, CodeField::Codes), 2);
     EXPECT_FALSE(db().HasRow(ObjectKind::Codings, a));
@@ -681,7 +686,7 @@ protected:
 TEST_F(CodingsPartTest, ABatchCodesEachNewSegmentOnceAsOneAction)
 {
     const qint32 held = Code(fear, 10, 20);        // equal to the second segment: skipped
-    const qint32 overlapped = Code(fear, 40, 45);  // overlapped by the third: takes its extent
+    const qint32 overlapped = Code(fear, 40, 45);  // overlapped by the third: widens to hold it
     ASSERT_TRUE(held && overlapped);
     const QList<CodingRecord> segments = {Segment(joy, 0, 5), Segment(joy, 10, 20), Segment(joy, 41, 47),
                                           Segment(joy, 30, 35, other)};
@@ -699,7 +704,7 @@ TEST_F(CodingsPartTest, ABatchCodesEachNewSegmentOnceAsOneAction)
     db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, fear, codings);
     EXPECT_EQ(codings.size(), 4);
     EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 4);
-    EXPECT_EQ(Int(ObjectKind::Codings, overlapped, CodingField::StartChar), 41);
+    EXPECT_EQ(Int(ObjectKind::Codings, overlapped, CodingField::StartChar), 40);
     EXPECT_EQ(Int(ObjectKind::Codings, overlapped, CodingField::FinishChar), 47);
     // The two new codings are one action, named by the first, weight pulled to 100.
     qint32 code = 0;
@@ -715,9 +720,11 @@ TEST_F(CodingsPartTest, ABatchCodesEachNewSegmentOnceAsOneAction)
     EXPECT_EQ(part.CodeSegments({Segment(joy, 25, 28)}, fear, 50, &belongs, {}).made, 1);
     EXPECT_TRUE(belongs);
 
-    // Undoing the batch's action removes exactly its codings.
+    // Undoing the batch's action removes exactly its codings and narrows
+    // the coding it widened again.
     ASSERT_TRUE(part.UndoCodingAction(1));
     EXPECT_FALSE(db().HasRow(ObjectKind::Codings, action));
+    EXPECT_EQ(Int(ObjectKind::Codings, overlapped, CodingField::FinishChar), 45);
     EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 3);
     Reopen();
     EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 3);
@@ -830,17 +837,17 @@ struct TallyCase {
 TEST_F(CodingsOpsTest, TheTallyOfEveryBatchAddsUpToTheCodingsTheCodeGains)
 {
     const TallyCase cases[] = {
-        {"segments, nothing merged", Handing::Segments, false, 2, 2, 0, "2 codings made, 2 joined with existing ones"},
+        {"segments, nothing merged", Handing::Segments, false, 2, 2, 0, "2 codings made, 2 merged into existing ones (widened where needed)"},
         {"segments bridging two", Handing::Segments, true, 2, 2, 1,
-         "2 codings made, 2 joined with existing ones, 1 existing ones merged into others"},
+         "2 codings made, 2 merged into existing ones (widened where needed), 1 existing ones merged into others"},
         {"copies, nothing merged", Handing::PastedCopies, false, 2, 2, 0,
-         "2 codings made, 2 joined with existing ones"},
+         "2 codings made, 2 merged into existing ones (widened where needed)"},
         {"copies bridging two", Handing::PastedCopies, true, 2, 2, 1,
-         "2 codings made, 2 joined with existing ones, 1 existing ones merged into others"},
+         "2 codings made, 2 merged into existing ones (widened where needed), 1 existing ones merged into others"},
         {"moves, nothing merged", Handing::PastedMoves, false, 2, 2, 0,
-         "4 coded segments moved: 2 as new codings, 2 joined with existing ones"},
+         "4 coded segments moved: 2 as new codings, 2 merged into existing ones (widened where needed)"},
         {"moves bridging two", Handing::PastedMoves, true, 2, 2, 1,
-         "4 coded segments moved: 2 as new codings, 2 joined with existing ones, 1 existing ones merged into "
+         "4 coded segments moved: 2 as new codings, 2 merged into existing ones (widened where needed), 1 existing ones merged into "
          "others"},
     };
     const auto codingsOf = [this](qint32 code) {
@@ -892,15 +899,15 @@ TEST_F(CodingsOpsTest, TheTallyTextsInEnglishAndGerman)
     };
     const Case cases[] = {
         {{3, 0, 0}, false, "3 codings made", "3 Codierungen erstellt"},
-        {{3, 2, 0}, false, "3 codings made, 2 joined with existing ones",
-         "3 Codierungen erstellt, 2 mit vorhandenen vereinigt"},
-        {{3, 2, 1}, false, "3 codings made, 2 joined with existing ones, 1 existing ones merged into others",
-         "3 Codierungen erstellt, 2 mit vorhandenen vereinigt, 1 vorhandene in anderen aufgegangen"},
-        {{3, 2, 0}, true, "5 coded segments moved: 3 as new codings, 2 joined with existing ones",
-         "5 codierte Segmente verschoben: 3 als neue Codierungen, 2 mit vorhandenen vereinigt"},
+        {{3, 2, 0}, false, "3 codings made, 2 merged into existing ones (widened where needed)",
+         "3 Codierungen erstellt, 2 in vorhandene übernommen (wo nötig erweitert)"},
+        {{3, 2, 1}, false, "3 codings made, 2 merged into existing ones (widened where needed), 1 existing ones merged into others",
+         "3 Codierungen erstellt, 2 in vorhandene übernommen (wo nötig erweitert), 1 vorhandene in anderen aufgegangen"},
+        {{3, 2, 0}, true, "5 coded segments moved: 3 as new codings, 2 merged into existing ones (widened where needed)",
+         "5 codierte Segmente verschoben: 3 als neue Codierungen, 2 in vorhandene übernommen (wo nötig erweitert)"},
         {{3, 2, 4}, true,
-         "5 coded segments moved: 3 as new codings, 2 joined with existing ones, 4 existing ones merged into others",
-         "5 codierte Segmente verschoben: 3 als neue Codierungen, 2 mit vorhandenen vereinigt, 4 vorhandene in "
+         "5 coded segments moved: 3 as new codings, 2 merged into existing ones (widened where needed), 4 existing ones merged into others",
+         "5 codierte Segmente verschoben: 3 als neue Codierungen, 2 in vorhandene übernommen (wo nötig erweitert), 4 vorhandene in "
          "anderen aufgegangen"},
     };
     for (const int language : {1, 0}) {
@@ -910,4 +917,168 @@ TEST_F(CodingsOpsTest, TheTallyTextsInEnglishAndGerman)
                       QString::fromUtf8(language == 1 ? test.english : test.german));
     }
     ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1));
+}
+
+// ---- Handing segments to a code keeps every coded character ------------------------
+
+namespace {
+
+using Coverage = std::map<qint32, std::set<qint32>>;  // document -> characters
+
+enum class Command { CodeSegments, InsertCopies, InsertMoved, MoveEach };
+
+struct UnionCase {
+    const char* name;
+    Command command;
+    bool undoable;  // the command is one coding action that an undo takes back
+};
+
+}  // namespace
+
+TEST_F(CodingsOpsTest, CodingsHandedToACodeWidenItsCodingsAndAnUndoPutsThemBack)
+{
+    const auto covered = [this](qint32 code) {
+        Coverage characters;
+        QList<qint32> codings;
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, codings);
+        for (const qint32 coding : std::as_const(codings))
+            for (qint32 c = Int(ObjectKind::Codings, coding, CodingField::StartChar);
+                 c < Int(ObjectKind::Codings, coding, CodingField::FinishChar); ++c)
+                characters[Int(ObjectKind::Codings, coding, CodingField::Document)].insert(c);
+        return characters;
+    };
+    const auto missing = [](const Coverage& wanted, const Coverage& held) {
+        qint32 count = 0;
+        for (const auto& [document, characters] : wanted)
+            for (const qint32 c : characters)
+                count += held.count(document) && held.at(document).count(c) ? 0 : 1;
+        return count;
+    };
+    // The stored rows in any order: of documents, codings, and the codes'
+    // stored counts (those kept in memory are counted afresh after a reopen).
+    const auto state = [this] {
+        QStringList rows = Rows(ObjectKind::Documents) + Rows(ObjectKind::Codings);
+        for (const qint32 code : {joy, fear, dread})
+            rows.append(QStringLiteral("code %1: %2").arg(code).arg(Int(ObjectKind::Codes, code, CodeField::Codes)));
+        rows.sort();
+        return rows;
+    };
+    const UnionCase cases[] = {
+        {"code the segments", Command::CodeSegments, true},
+        {"insert copied codings", Command::InsertCopies, true},
+        {"move codings here", Command::InsertMoved, true},
+        {"each coding moved onto the code", Command::MoveEach, false},
+    };
+    for (const bool reopen : {false, true}) {
+        for (const UnionCase& test : cases) {
+            SCOPED_TRACE(std::string(test.name) + (reopen ? ", undone after a reopen" : ""));
+            QList<qint32> all;
+            db().GetAllKeys(ObjectKind::Codings, all);
+            ASSERT_TRUE(doc.DeleteCodings(all));
+            // Fear has A 2-8 (weight 80, a comment), B 12-15, C 19-24, D 28-31
+            // and E 34-38. Handed over: inside A, around B, across C, between
+            // D and E, and one where Fear has nothing.
+            CodingRecord a = Segment(fear, 2, 8);
+            a.Weight = 80;
+            qint32 action = 0;
+            doc.GetCodings().AddCoding(a, action, OverlapMode::Replace, nullptr, false);
+            ASSERT_TRUE(a.ID && doc.SetCodingComment(a.ID, QStringLiteral("mine")));
+            ASSERT_TRUE(Code(fear, 12, 15) && Code(fear, 19, 24) && Code(fear, 28, 31) && Code(fear, 34, 38));
+            const QList<CodingRecord> segments = {Segment(joy, 3, 6), Segment(joy, 11, 16), Segment(joy, 22, 26),
+                                                  Segment(joy, 30, 35), Segment(joy, 0, 5, other)};
+            QList<qint32> handed;
+            if (test.command != Command::CodeSegments)
+                for (const CodingRecord& segment : segments)
+                    handed.append(Code(joy, segment.StartChar, segment.FinishChar, segment.TextID));
+            Coverage wanted = covered(fear);
+            for (const CodingRecord& segment : segments)
+                for (qint32 c = segment.StartChar; c < segment.FinishChar; ++c)
+                    wanted[segment.TextID].insert(c);
+            const QStringList before = state();
+            const qint32 fearBefore = Int(ObjectKind::Codes, fear, CodeField::Codes);
+            const qint32 coveredBefore = missing(covered(fear), {});
+
+            switch (test.command) {
+            case Command::CodeSegments:
+                EXPECT_EQ(doc.GetCodings().CodeSegments(segments, fear, 50).made, 1);
+                break;
+            case Command::InsertCopies:
+            case Command::InsertMoved:
+                doc.GetCodings().SetPendingCodings(joy, test.command == Command::InsertCopies);
+                ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear), joy);
+                break;
+            case Command::MoveEach:
+                for (const qint32 coding : std::as_const(handed))
+                    ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(coding, fear));
+                break;
+            }
+            // Every character Fear or a handed segment covered is Fear's, and
+            // no more: the codings met became one over their union.
+            const Coverage after = covered(fear);
+            EXPECT_EQ(missing(wanted, after), 0) << "characters lost, of " << coveredBefore << " Fear covered";
+            EXPECT_EQ(after, wanted);
+            // A took the inside segment and stays the user's; E went into D.
+            EXPECT_EQ(Int(ObjectKind::Codings, a.ID, CodingField::StartChar), 2);
+            EXPECT_EQ(Int(ObjectKind::Codings, a.ID, CodingField::FinishChar), 8);
+            EXPECT_EQ(Int(ObjectKind::Codings, a.ID, CodingField::Weight), 80);
+            EXPECT_EQ(doc.GetQueries().FieldText(ObjectKind::Codings, a.ID, CodingField::Comment),
+                      QStringLiteral("mine"));
+            EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), fearBefore);  // one made, one merged away
+            // Copies leave Joy its codings; moves take them all.
+            EXPECT_EQ(covered(joy).empty(), test.command != Command::InsertCopies);
+            if (!test.undoable)
+                continue;
+
+            if (reopen)
+                Reopen();
+            if (test.command == Command::InsertMoved && !reopen) {
+                // A refused write undoes nothing: the moved codings cannot come back.
+                const QStringList done = state();
+                ExpectRefusedWrite(RefuseInsert("Codings"), [&] {
+                    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(0));
+                    EXPECT_EQ(state(), done);
+                });
+            }
+            EXPECT_TRUE(doc.GetCodings().UnrestorableCodings(0).isEmpty());
+            ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+            EXPECT_EQ(state(), before);
+            Reopen();
+            EXPECT_EQ(state(), before);
+        }
+    }
+}
+
+TEST_F(CodingsOpsTest, AnActionStoredWithoutAnUndoRecordNamesTheCodingsItCannotRestore)
+{
+    // An action as an earlier version stored it: the segments replaced the
+    // extent of the codings they met, which took the action's time, and no
+    // record of what they were is kept.
+    QDateTime now(QDate(2024, 3, 1), QTime(9, 0));
+    doc.SetClock([&now] { return now; });
+    const qint32 earlier = Code(fear, 41, 45);
+    now = now.addSecs(60);
+    const qint32 replaced = Code(fear, 12, 15);
+    now = now.addSecs(3600);
+    qint32 action = 0;
+    for (CodingRecord segment : {Segment(fear, 0, 5, other), Segment(fear, 11, 16)})
+        doc.GetCodings().AddCoding(segment, action, OverlapMode::Replace, nullptr, false);
+    ASSERT_NE(action, 0);
+    EXPECT_EQ(doc.GetCodings().UnrestorableCodings(0), QList<qint32>{replaced});
+    // Actions of single codings changed nothing, nor does a later coding
+    // stamped with an action's time count for it.
+    EXPECT_TRUE(doc.GetCodings().UnrestorableCodings(1).isEmpty());
+    EXPECT_TRUE(doc.GetCodings().UnrestorableCodings(2).isEmpty());
+    // The undo still takes back what it knows: the action's own coding.
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, action));
+    EXPECT_TRUE(db().HasRow(ObjectKind::Codings, earlier) && db().HasRow(ObjectKind::Codings, replaced));
+
+    // A stored record that this version cannot read refuses the undo.
+    action = 0;
+    CodingRecord segment = Segment(fear, 20, 30);
+    doc.GetCodings().AddCoding(segment, action, OverlapMode::Replace, nullptr, false);
+    ASSERT_TRUE(doc.WriteSettingData(QStringLiteral("CodingUndo_%1").arg(action), QByteArray("\x00\x00\x00\x09", 4)));
+    const QStringList before = Snapshot();
+    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_EQ(Snapshot(), before);
 }
