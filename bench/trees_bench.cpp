@@ -5,8 +5,9 @@
 // collapsed at once, told to the project in one go (goal: at most 100 ms),
 // beside every code expanded one by one as the registry asks, each told to
 // the project. The whole open with the trees is measured beside them.
-// Keys typed into either tree, at 1,000 and at 300,000 nodes, are measured
-// against each other (goal: the large tree within 2x of the small one).
+// Keys typed into either tree at 1,000, 300,000 and 1,200,000 nodes: a key
+// walks the shown nodes, so its cost grows with them (goal: every key within
+// 50 ms at 300,000 nodes; at 1,200,000 the cost is reported).
 
 #include "app/treerequestforwarder.h"
 #include "bench/benchmemory.h"
@@ -319,24 +320,29 @@ std::unique_ptr<Pane> SyntheticTree(NamesOwner& owner, int nodes, qint32 parentK
 
 /// One key typed into each of the two trees, a node selected, the typed
 /// text matching no node (70 keys in a row, as a fast typist sends them):
-/// the code tree and the document tree with 300,000 nodes against the same
-/// trees with 1,000, typed into in the same passes. Goal: x_floor at most 2.
-/// /1 types as the trees do; /0 hands each key to the tree view's own
-/// search, which asks the model for every shown row's text (the trees
-/// before they kept their names). The events wait before each key, as
-/// between a user's keys. Goal: every key within 50 ms, the first after
-/// the fill included (max_key_ms, the slowest of all); the names the keys
-/// look for are read after the fill (a key reads those still unread for
-/// 15 ms at most, the rest are read in slices while idle), so that the
-/// fill grows by a tenth at most (fill_ms, the 300,000 nodes placed);
-/// BM_AnswerToAKeyRightAfterTheFill says when such a key is answered.
-/// key_ms is the mean of the keys after the first. /2 types as /1,
-/// each key after a change to the tree: a node's count told again, a
-/// branch collapsed and expanded, and at every fifth key a new node.
+/// the code tree and the document tree with the nodes of the second
+/// argument (300,000 or 1,200,000) against the same trees with 1,000, typed
+/// into in the same passes. A key that matches no node walks every shown
+/// node, so a key costs in step with the nodes shown: x_floor tells how
+/// many times a key at 1,000 nodes, and sets no goal. /1 types as the trees
+/// do; /0 hands each key to the tree view's own search, which asks the
+/// model for every shown row's text (the trees before they kept their
+/// names). The events wait before each key, as between a user's keys.
+/// Goal at 300,000 nodes: every key within 50 ms, the first after the fill
+/// included (max_key_ms, the slowest of all); the names the keys look for
+/// are read after the fill (a key reads those still unread for 15 ms at
+/// most, the rest are read in slices while idle), so that the fill grows by
+/// a tenth at most (fill_ms, the large tree's nodes placed);
+/// BM_AnswerToAKeyRightAfterTheFill says when such a key is answered. At
+/// 1,200,000 nodes what a key costs is reported, with no goal. key_ms is
+/// the mean of the keys after the first. /2 types as /1, each key after a
+/// change to the tree: a node's count told again, a branch collapsed and
+/// expanded, and at every fifth key a new node.
 void BM_TypeIntoTrees(benchmark::State& state)
 {
     const bool own = state.range(0) != 0;
     const bool changing = state.range(0) == 2;
+    const int largeNodes = int(state.range(1));
     NamesOwner owner;
     std::vector<std::unique_ptr<CTreePaneBase>> panes;
     struct Kinds {
@@ -344,20 +350,20 @@ void BM_TypeIntoTrees(benchmark::State& state)
         qint32 parent;
     };
     std::vector<Kinds> kinds;
-    double fillMs[2] = {0, 0};   // code tree, document tree at 300,000 nodes
-    for (const int nodes : {300000, 1000}) {
+    double fillMs[2] = {0, 0};   // code tree, document tree with the large count of nodes
+    for (const int nodes : {largeNodes, 1000}) {
         QElapsedTimer fill;
         fill.start();
         panes.push_back(SyntheticTree<CObjTreeCtrl>(owner, nodes, ObjectKind::Codes, ObjectKind::Codes,
                                                     ObjectKind::Codes, ObjectKind::Codes));
-        if (nodes == 300000)
+        if (nodes == largeNodes)
             fillMs[0] = double(fill.nsecsElapsed()) / 1e6;
         kinds.push_back({ObjectKind::Codes, ObjectKind::Codes});
         fill.start();
         panes.push_back(SyntheticTree<TreePaneWindow>(owner, nodes, ObjectKind::DocumentGroups,
                                                       ObjectKind::Documents, ObjectKind::DocumentsRoot,
                                                       ObjectKind::DocumentGroups));
-        if (nodes == 300000)
+        if (nodes == largeNodes)
             fillMs[1] = double(fill.nsecsElapsed()) / 1e6;
         kinds.push_back({ObjectKind::Documents, ObjectKind::DocumentGroups});
     }
@@ -498,9 +504,11 @@ void BM_AnswerToAKeyRightAfterTheFill(benchmark::State& state)
 }
 BENCHMARK(BM_AnswerToAKeyRightAfterTheFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK(BM_TypeIntoTrees)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_TypeIntoTrees)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(70);
-BENCHMARK(BM_TypeIntoTrees)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(70);
+BENCHMARK(BM_TypeIntoTrees)->Args({0, 300000})->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TypeIntoTrees)->Args({1, 300000})->Unit(benchmark::kMillisecond)->Iterations(70);
+BENCHMARK(BM_TypeIntoTrees)->Args({2, 300000})->Unit(benchmark::kMillisecond)->Iterations(70);
+BENCHMARK(BM_TypeIntoTrees)->Args({1, 1200000})->Unit(benchmark::kMillisecond)->Iterations(70);
+BENCHMARK(BM_TypeIntoTrees)->Args({2, 1200000})->Unit(benchmark::kMillisecond)->Iterations(70);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "store/storeids.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <cmath>
 
@@ -165,16 +166,21 @@ QString NormaliseValue(qint32 fieldType, const QString& text)
         return Bounded(QString::asprintf("%f", value));
     }
     case FieldType::DateTime: {
-        double days = 0;
-        if (!ParseDateText(text.trimmed(), days))
+        if (text.trimmed().isEmpty())
             return QString();
-        const QString shown = FormatDateText(OleDate{days, DateStatus::Valid});
-        // Midnight: the date alone.
-        const bool dateOnly = std::abs(days - std::floor(days)) < 1.0 / (24 * 60 * 2);
-        const qsizetype blank = shown.indexOf(QLatin1Char(' '));
-        if (blank < 0)
+        double days = 0;
+        QDate date;
+        QTime time;
+        // Kept as typed: the dialog refuses it, and read as no date it
+        // would stand for the documents without one.
+        if (!ParseDateText(text.trimmed(), days) || !DateTimeFromOleDays(days, date, time))
+            return Bounded(text);
+        // The date in the form it is read in (which may hold blanks), with
+        // hours and minutes unless at midnight.
+        const QString shown = QLocale().toString(date, ReadableDateForms().value(0));
+        if (time.hour() == 0 && time.minute() == 0)
             return shown;
-        return dateOnly ? shown.left(blank) : shown.left(blank + 1) + shown.mid(blank + 1).left(5);
+        return shown + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm"));
     }
     case FieldType::Boolean: return ReadLeadingInt(text.trimmed()) != 0 ? QStringLiteral("1") : QStringLiteral("0");
     case FieldType::ShortText: return Bounded(text.left(64));
@@ -182,6 +188,12 @@ QString NormaliseValue(qint32 fieldType, const QString& text)
     case FieldType::LongText: return Bounded(text.left(256));
     default: return Bounded(text);
     }
+}
+
+bool IsValueOfType(qint32 fieldType, const QString& value)
+{
+    double days = 0;
+    return fieldType != FieldType::DateTime || value.trimmed().isEmpty() || ParseDateText(value.trimmed(), days);
 }
 
 bool IsValueAcceptable(const QString& value)

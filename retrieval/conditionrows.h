@@ -50,9 +50,14 @@ bool ReadConditionFile(const QString& path, QString& text, QString* error);
 
 /// A value typed for a variable of the field type, as the row keeps it:
 /// integers "%d", reals "%f", dates as date (and hours and minutes when not
-/// midnight; empty when unreadable), booleans "1" or "0", texts cut to the
-/// type's length and then to kFieldUnits.
+/// midnight; a text that is no date as typed, a blank one empty), booleans
+/// "1" or "0", texts cut to the type's length and then to kFieldUnits.
 QString NormaliseValue(qint32 fieldType, const QString& text);
+
+/// Whether a row's value is one a variable of the type can be compared
+/// with: a date variable takes a date or an empty text (no date), every
+/// other type any text.
+bool IsValueOfType(qint32 fieldType, const QString& value);
 
 /// Whether a typed value or a name can be kept: "~" ends a record and "|"
 /// a name, so neither may stand there.

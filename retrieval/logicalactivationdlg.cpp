@@ -10,6 +10,7 @@
 #include "platform/profile/privateprofile.h"
 #include "retrieval/conditionrows.h"
 #include "retrieval/retrievalids.h"
+#include "store/oledate.h"
 #include "ui/dialogtext.h"
 #include "ui/typologytabledlg.h"
 
@@ -82,6 +83,7 @@ constexpr int SaveTitle = 57752;
 constexpr int LoadTitle = 57753;
 constexpr int FileFilter = 57755;
 constexpr int AskDeleteAll = 102201;
+constexpr int NotADate = 220410;
 }  // namespace Text
 
 constexpr int kHelpKind = 1;
@@ -530,8 +532,29 @@ void CLogicalActivationDlg::OnLoad()
         LoadFile(paths.first());
 }
 
+bool CLogicalActivationDlg::RefuseValueOfOtherType()
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        qint32 type = 0;
+        const QString name = FieldName(m_rows.at(i).fieldId, nullptr, &type);
+        if (conditions::IsValueOfType(type, m_rows.at(i).value))
+            continue;
+        // The row shows its text in the value box, to be mended there.
+        m_list->setCurrentRow(i);
+        m_value->setFocus();
+        m_value->lineEdit()->selectAll();
+        const QStringList forms = ReadableDateForms();
+        ShowMessage(LoadString(Text::NotADate).arg(m_rows.at(i).value, name, forms.value(0), forms.value(1)),
+                    MessageKind::Warning);
+        return true;
+    }
+    return false;
+}
+
 void CLogicalActivationDlg::OnSave()
 {
+    if (RefuseValueOfOtherType())
+        return;
     FilePrompt prompt;
     prompt.kind = FilePromptKind::SaveFile;
     prompt.title = LoadString(Text::SaveTitle);
@@ -558,6 +581,8 @@ void CLogicalActivationDlg::WriteProfile() const
 
 void CLogicalActivationDlg::accept()
 {
+    if (RefuseValueOfOtherType())
+        return;
     if (m_mode == 0) {
         m_wantsDescription = m_describe->isEnabled() && m_describe->isChecked();
         if (m_wantsDescription) {

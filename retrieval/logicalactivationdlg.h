@@ -21,7 +21,8 @@ class RequestOwner;
 /// Activation::ActivateByVariables on the rows after OK); modes 1 to 3 give
 /// the conditions of the crosstab, the quote matrix and the typology table,
 /// without links. The rows of each mode are kept in the profile (on OK and
-/// on Cancel) and can be saved to and loaded from ".loa" files. Names,
+/// on Cancel) and can be saved to and loaded from ".loa" files; OK and Save
+/// refuse a date variable's text that is no date. Names,
 /// values and distinct values come from the owner by requests.
 class CLogicalActivationDlg : public CResizableDlgBase {
     Q_OBJECT
@@ -84,6 +85,10 @@ private:
     QString FieldName(qint32 fieldId, bool* found = nullptr, qint32* type = nullptr) const;
     QStringList DistinctValues(qint32 fieldId) const;
     void WriteProfile() const;
+    /// Tells of the first row whose value its variable cannot be compared
+    /// with (a date variable's text that is no date) and selects it; false
+    /// when every row's value fits.
+    bool RefuseValueOfOtherType();
 
     RequestOwner* m_owner;
     QList<qint32> m_fieldIds;

@@ -4,6 +4,7 @@
 
 #include "common/testutil.h"
 #include "retrieval/conditionrows.h"
+#include "store/oledate.h"
 #include "store/storeids.h"
 
 #include <QFile>
@@ -141,7 +142,9 @@ TEST(ConditionRows, ValuesAreKeptAsTheVariablesTypeHoldsThem)
         {FieldType::Boolean, QStringLiteral("5"), QStringLiteral("1")},
         {FieldType::Boolean, QStringLiteral("0"), QStringLiteral("0")},
         {FieldType::Boolean, QStringLiteral("yes"), QStringLiteral("0")},
-        {FieldType::DateTime, QStringLiteral("no date"), QString()},
+        // Kept as typed, for the dialog to refuse: never read as no date.
+        {FieldType::DateTime, QStringLiteral("no date"), QStringLiteral("no date")},
+        {FieldType::DateTime, QStringLiteral("  "), QString()},
         {FieldType::ShortText, QString(100, QLatin1Char('s')), QString(63, QLatin1Char('s'))},
         {FieldType::LongText, QStringLiteral("Köln"), QStringLiteral("Köln")},
     };
@@ -149,13 +152,23 @@ TEST(ConditionRows, ValuesAreKeptAsTheVariablesTypeHoldsThem)
         SCOPED_TRACE(c.typed.toStdString());
         EXPECT_EQ(conditions::NormaliseValue(c.type, c.typed), c.kept);
     }
-    // Dates: the date alone at midnight, else with hours and minutes.
+    // Dates: the date alone at midnight, else with hours and minutes, in a
+    // form that reads back as the same moment (the locale's date may hold
+    // blanks).
     const QString day = conditions::NormaliseValue(FieldType::DateTime, QStringLiteral("2024-03-05"));
-    EXPECT_FALSE(day.isEmpty());
-    EXPECT_FALSE(day.contains(QLatin1Char(' '))) << day.toStdString();
     const QString withTime = conditions::NormaliseValue(FieldType::DateTime, QStringLiteral("2024-03-05T14:30:59"));
-    EXPECT_TRUE(withTime.startsWith(day + QLatin1Char(' '))) << withTime.toStdString();
-    EXPECT_EQ(withTime.size(), day.size() + 6) << withTime.toStdString();
+    EXPECT_EQ(withTime, day + QStringLiteral(" 14:30"));
+    double days = 0;
+    double expected = 0;
+    ASSERT_TRUE(ParseDateText(QStringLiteral("2024-03-05"), expected));
+    EXPECT_TRUE(ParseDateText(day, days) && days == expected) << day.toStdString();
+    ASSERT_TRUE(ParseDateText(QStringLiteral("2024-03-05T14:30"), expected));
+    EXPECT_TRUE(ParseDateText(withTime, days) && days == expected) << withTime.toStdString();
+    for (const QString& kept : {day, withTime})
+        EXPECT_TRUE(conditions::IsValueOfType(FieldType::DateTime, kept)) << kept.toStdString();
+    EXPECT_FALSE(conditions::IsValueOfType(FieldType::DateTime, QStringLiteral("no date")));
+    EXPECT_TRUE(conditions::IsValueOfType(FieldType::DateTime, QStringLiteral(" ")));
+    EXPECT_TRUE(conditions::IsValueOfType(FieldType::Integer, QStringLiteral("no date")));
 }
 
 TEST(ConditionRows, ListTextAndRefusedSeparators)

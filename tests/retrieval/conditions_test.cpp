@@ -155,6 +155,59 @@ TEST_F(Conditions, OneRowSelectsTheSameDocumentsInEveryWindow)
     }
 }
 
+// A date variable against an empty text, a date and a text that is no
+// date (as an older condition file may hold): an empty text is met by the
+// missing date only, and nothing is equal to, before or after a text that
+// names no date.
+TEST_F(Conditions, ADateMeetsTheSameConditionsInEveryWindow)
+{
+    const qint32 born = testutil::AddVariable(db(), ObjectKind::Documents, QStringLiteral("Geboren"), FieldType::DateTime);
+    ASSERT_TRUE(born);
+    // D4 is never given a date.
+    const QList<std::pair<qint32, QString>> dates = {{d1, QStringLiteral("2020-03-05")},
+                                                      {d2, QStringLiteral("2021-07-01T14:30")},
+                                                      {d3, QStringLiteral("1850-06-15")}};
+    for (const auto& [document, date] : dates) {
+        RowBuffer row;
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, false));
+        ASSERT_TRUE(row.SetFieldText(born, date));
+    }
+    const auto on = [&](qint32 comparison, const char* text) {
+        return ActivationCondition{born, QStringLiteral("Geboren"), 0, comparison, QString::fromLatin1(text)};
+    };
+    const Keys all = {d1, d2, d3, d4};
+    const Keys dated = {d1, d2, d3};
+    const struct Case {
+        const char* what;
+        ActivationCondition condition;
+        Keys met;
+    } cases[] = {
+        {"= empty", on(0, ""), {d4}},
+        {"= blank", on(0, "  "), {d4}},
+        {"<> empty", on(1, ""), dated},
+        {"< empty", on(2, ""), {}},
+        {"> empty", on(3, ""), {}},
+        {"= a date", on(0, "2020-03-05"), {d1}},
+        {"= the date and time", on(0, "2021-07-01T14:30"), {d2}},
+        {"<> a date", on(1, "2020-03-05"), {d2, d3, d4}},
+        {"< a date", on(2, "2021-01-01"), {d1, d3}},
+        {"> a date", on(3, "2021-01-01"), {d2}},
+        {"= no date", on(0, "soon"), {}},
+        {"<> no date", on(1, "soon"), all},
+        {"< no date", on(2, "soon"), {}},
+        {"> no date", on(3, "soon"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
+        doc.GetActivation().ActivateByVariables({c.condition}, false);
+        EXPECT_EQ(ActivatedDocuments(), c.met);
+        EXPECT_EQ(CrosstabDocuments(c.condition), qint32(c.met.size()));
+        EXPECT_EQ(QuotedDocuments(c.condition), c.met);
+        EXPECT_EQ(TypologyDocuments(c.condition), qint32(c.met.size()));
+    }
+}
+
 TEST_F(Conditions, ALinkOtherThanZeroJoinsByAnd)
 {
     // Place = Köln {D1, D2}, then asked = 1 {D1, D3}.

@@ -13,6 +13,7 @@
 #include "retrieval/conditionrows.h"
 #include "retrieval/intercoderoptdlg.h"
 #include "retrieval/logicalactivationdlg.h"
+#include "store/oledate.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -189,6 +190,62 @@ TEST_F(ConditionDialogs, TheControlsEditTheSelectedRow)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(ReadData(QStringLiteral("dlgLogActivation")),
               QStringLiteral("%1|Age|0|3|42~%2|Sex|1|1|m~").arg(age).arg(sex));
+}
+
+// A date variable takes a date or nothing: a text that is no date, typed or
+// stored by an older file, is refused at OK and at Save with the forms a
+// date is read in, and stays as it was typed.
+TEST_F(ConditionDialogs, ADateConditionRefusesATextThatIsNoDate)
+{
+    const qint32 born = Field(QStringLiteral("Born"), FieldType::DateTime);
+    WriteData(QStringLiteral("dlgLogActivation"),
+              QStringLiteral("%1|Born|0|1|someday~%2|Born|0|0|~").arg(born).arg(born));
+    CLogicalActivationDlg dialog(nullptr, &requests, {born, age}, {});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
+    auto* list = Control<QListWidget>(&dialog, 1032);
+    auto* value = Control<QComboBox>(&dialog, 1019);
+    // The stored text is shown as it is, never read as an empty one.
+    EXPECT_EQ(ListTexts(list), (QStringList{QStringLiteral("[Born] <> someday"), QStringLiteral(".OR. [Born] = ")}));
+
+    const QStringList forms = ReadableDateForms();
+    const auto expectRefused = [&](int button, const QString& typed) {
+        messages.texts.clear();
+        Click(&dialog, button);
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_TRUE(messages.texts.first().contains(typed)) << messages.texts.first().toStdString();
+        for (const QString& form : forms)
+            EXPECT_TRUE(messages.texts.first().contains(form)) << form.toStdString();
+        // The row with the text is selected and its text is in the box.
+        EXPECT_EQ(list->currentRow(), 1);
+        EXPECT_EQ(value->currentText(), typed);
+        EXPECT_EQ(dialog.Rows().at(1).value, typed);
+    };
+
+    // The empty row stands for the documents without a date; the first one
+    // is mended, then the second gets a text that is no date.
+    list->setCurrentRow(0);
+    value->lineEdit()->clear();
+    QTest::keyClicks(value->lineEdit(), QStringLiteral("2010-03-05"));
+    list->setCurrentRow(1);
+    QTest::keyClicks(value->lineEdit(), QStringLiteral("next week"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral(".OR. [Born] = next week"));
+    list->setCurrentRow(0);
+    expectRefused(1, QStringLiteral("next week"));
+    const QString path = dir.file(QStringLiteral("dates.loa"));
+    messages.files = {{path}};
+    list->setCurrentRow(0);
+    expectRefused(4, QStringLiteral("next week"));
+    EXPECT_FALSE(QFile::exists(path));
+
+    value->lineEdit()->clear();
+    Click(&dialog, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.Rows().size(), 2);
+    EXPECT_EQ(dialog.Rows().at(0).value, conditions::NormaliseValue(FieldType::DateTime, QStringLiteral("2010-03-05")));
+    EXPECT_FALSE(dialog.Rows().at(0).value.isEmpty());
+    EXPECT_EQ(dialog.Rows().at(1).value, QString());
 }
 
 TEST_F(ConditionDialogs, AddingThroughTheTickListWithAndWithoutValues)

@@ -307,7 +307,8 @@ TEST_F(FieldValueTest, DatesBeforeDayZeroCompareAsPointsInTime)
 }
 
 // Conditions read a boolean's text as a number ("0" false), whatever
-// CompareWithText makes of it; every other type compares as there.
+// CompareWithText makes of it, and find no order between a date and a text
+// that is no date; every other type compares as there.
 TEST_F(FieldValueTest, ConditionTextsReadABooleanAsANumber)
 {
     const struct {
@@ -326,6 +327,10 @@ TEST_F(FieldValueTest, ConditionTextsReadABooleanAsANumber)
         {FieldType::ShortText, QStringLiteral("abc"), QStringLiteral("ABC"), 0},
         {FieldType::Real, QStringLiteral("2.5"), QStringLiteral("2.25"), 1},
         {FieldType::Blob, QString(), QStringLiteral("x"), 0},
+        // A date and a text that names none have no order, nor are equal.
+        {FieldType::DateTime, QStringLiteral("5.3.2010"), QStringLiteral("4.3.2010 23:59"), 1},
+        {FieldType::DateTime, QStringLiteral("5.3.2010"), QString(), kUnordered},
+        {FieldType::DateTime, QStringLiteral("5.3.2010"), QStringLiteral("soon"), kUnordered},
     };
     for (const auto& c : cases) {
         Slot slot(c.type);
