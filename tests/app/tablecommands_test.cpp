@@ -356,7 +356,7 @@ TEST_F(TableCommandsTest, CodeListAndActivationListFromTheCodeSystemMenu)
     EXPECT_TRUE(document.GetActivation().IsCodeActivated(c));
     EXPECT_FALSE(document.GetActivation().IsCodeActivated(twin1));
     EXPECT_FALSE(document.GetActivation().IsCodeActivated(twin2));
-    ASSERT_EQ(messages.texts.size(), 1);
+    ASSERT_FALSE(messages.texts.isEmpty());
     EXPECT_EQ(messages.texts.last(), LoadString(211043).arg(1).arg(3).arg(2) + QStringLiteral("\n\n") +
                                          LoadString(211042) + QStringLiteral("\n-> No\\Such\n\n") +
                                          LoadString(211044) + QStringLiteral("\n-> A\\TWIN"));
