@@ -37,7 +37,6 @@ constexpr int EmptyCellsQuestion = 211010;
 constexpr int OpenCodeList = 211016;
 constexpr int ImportSegments = 211019;
 constexpr int ListNotRead = 211030;
-constexpr int ListLinesUnknown = 211042;
 }  // namespace TableText
 
 using tableprompts::AskFiles;
@@ -186,16 +185,17 @@ void TableImportController::ActivateCodesFromListFile()
     if (path.isEmpty())
         return;
     BeginWait();
-    QStringList unknown;
-    const bool read = document->ActivateCodesFromList(path, &unknown);
+    CKorDoc::ListActivation outcome;
+    const bool read = document->ActivateCodesFromList(path, &outcome);
     EndWait();
     if (!read) {
         ShowNotRead(path, LoadString(TableText::ListNotRead));
         return;
     }
     m_services.UpdateStatus();
-    if (!unknown.isEmpty())
-        ShowMessage(LoadString(TableText::ListLinesUnknown) + QStringLiteral("\n-> ") +
-                        unknown.join(QStringLiteral("\n-> ")),
-                    MessageKind::Warning);
+    const QString leftOut = tableimport::UnplacedRowsText(
+        outcome.unknown, outcome.several, outcome.lines,
+        {TableImportText::ListRowsLeftOut, TableImportText::ListLinesUnknown, TableImportText::ListLinesSeveral});
+    if (!leftOut.isEmpty())
+        ShowMessage(leftOut, MessageKind::Warning);
 }

@@ -699,12 +699,21 @@ public:
     /// The distinct colours (COLORREF) of the named codes in colour order;
     /// the given colour joins the codings colour filter when no code has it.
     void CollectCodeColors(QList<COLORREF>& colors, qint32 color);
+    /// The lines of an activation list: how many there were (blank lines
+    /// aside), and those left out because they name no code of the project,
+    /// or more than one (sibling codes of the same name).
+    struct ListActivation {
+        qsizetype lines = 0;
+        QStringList unknown;
+        QStringList several;
+    };
     /// Activates exactly the codes named in a list file, one code path a
     /// line (the last line too, with or without its line end), and reruns
-    /// the retrieval once. False for an empty path or a file that cannot be
-    /// read, and then nothing changes. `unknown`, when given, gets the lines
-    /// that name no code of the project.
-    [[nodiscard]] bool ActivateCodesFromList(const QString& path, QStringList* unknown = nullptr);
+    /// the retrieval once. A line that names several codes activates none
+    /// of them. False for an empty path or a file that cannot be read, and
+    /// then nothing changes. `outcome`, when given, gets the lines read and
+    /// those left out.
+    [[nodiscard]] bool ActivateCodesFromList(const QString& path, ListActivation* outcome = nullptr);
 
     // ---- Codings ---------------------------------------------------------------
     // A coding is a segment of a document assigned to a code: a range of

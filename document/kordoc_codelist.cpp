@@ -9,7 +9,7 @@
 
 #include <QFile>
 
-bool CKorDoc::ActivateCodesFromList(const QString& path, QStringList* unknown)
+bool CKorDoc::ActivateCodesFromList(const QString& path, ListActivation* outcome)
 {
     if (path.isEmpty() || !d->m_engine)
         return false;
@@ -23,6 +23,7 @@ bool CKorDoc::ActivateCodesFromList(const QString& path, QStringList* unknown)
     QString text = codepage::DecodeTextFile(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
+    ListActivation read;
     d->m_activation.DeactivateAllCodes();
     QList<qint32> activated;
     // The last line counts too: a list written without a final line end
@@ -31,14 +32,21 @@ bool CKorDoc::ActivateCodesFromList(const QString& path, QStringList* unknown)
         const QString codePath = line.trimmed();
         if (codePath.isEmpty())
             continue;
-        const qint32 code = AddCodeByPath(0, codePath, false);
-        if (!code && unknown)
-            unknown->append(codePath);
-        if (code && d->m_activation.Write(ObjectKind::Codes, code, true))
-            activated.append(code);
+        ++read.lines;
+        // A path that reaches sibling codes of one name cannot tell which
+        // is meant: neither is activated, and the line is named.
+        const QList<qint32> codes = d->m_queries.CodesOfPath(codePath);
+        if (codes.size() > 1)
+            read.several.append(codePath);
+        else if (codes.isEmpty())
+            read.unknown.append(codePath);
+        else if (d->m_activation.Write(ObjectKind::Codes, codes.constFirst(), true))
+            activated.append(codes.constFirst());
     }
     NotifyListChanged(ObjectKind::Codes, activated);
     RunRetrieval(d->m_options, RetrievalRun::Announce);
     UpdateCodeFrequencies(0);
+    if (outcome)
+        *outcome = std::move(read);
     return true;
 }

@@ -235,6 +235,31 @@ bool ProjectQueries::GetChildCodes(qint32 code, QList<qint32>& ids) const
     return m_db.GetTable(ObjectKind::Codes) && m_db.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, code, ids);
 }
 
+QList<qint32> ProjectQueries::CodesOfPath(const QString& path) const
+{
+    const auto key = [](const QString& name) {
+        return CutToUnits(name.trimmed(), FieldDescriptor::kNameUnits).toLower();
+    };
+    QList<qint32> reached{0};
+    QList<qint32> children;
+    for (const QString& level : path.split(u'\\')) {
+        const QString name = key(level);
+        if (name.isEmpty())
+            return {};
+        QList<qint32> next;
+        for (const qint32 parent : std::as_const(reached)) {
+            GetChildCodes(parent, children);
+            for (const qint32 child : std::as_const(children))
+                if (key(rowfields::TextOfKey(m_db, ObjectKind::Codes, child, CodeField::Name)) == name)
+                    next.append(child);
+        }
+        if (next.isEmpty())
+            return {};
+        reached = next;
+    }
+    return reached;
+}
+
 void ProjectQueries::CollectSubcodes(qint32 code, QList<qint32>& ids, bool onlyActivated, qint32 maxDepth) const
 {
     // Depth first without recursion, for a deep tree; the seen set guards

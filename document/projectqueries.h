@@ -85,6 +85,11 @@ public:
 
     /// The direct subcodes in store order; false when there is no code topic.
     bool GetChildCodes(qint32 code, QList<qint32>& ids) const;
+    /// The codes a backslash path names from the top, level by level, each
+    /// name compared as the store keeps it (cut to a name's length, any
+    /// case): none, one, or several where sibling codes share a name. The
+    /// whole path is followed, however deep; an empty level names none.
+    QList<qint32> CodesOfPath(const QString& path) const;
     /// Appends the subcodes depth first, each child followed by its own
     /// subcodes, down to maxDepth levels (0: every level); with
     /// onlyActivated only activated codes are appended, while the walk

@@ -101,5 +101,10 @@ enum : int {
     MoreRows = 211039,           ///< "%1" the rows not listed
     NoNameGiven = 211040,
     NoUsablePath = 211041,
+    ListRowsLeftOut = 211043,    ///< "%1" lines activated, "%2" the list's lines, "%3" lines left out
+    ListLinesUnknown = 211042,
+    ListLinesSeveral = 211044,
+    SegmentsSeveralDocuments = 211045,
+    SegmentsSeveralCodes = 211046,
 };
 }

@@ -366,29 +366,29 @@ QList<QPair<qint32, FieldDescriptor>> ImportedFields(const TopicDatabase& db, qi
     return fields;
 }
 
-/// The codes a backslash path names from the top, level by level, each
-/// name compared as the store keeps it: none, one, or several where sibling
-/// codes share a name. The whole path is followed, however deep.
-QList<qint32> CodesOfPath(const TopicDatabase& db, const QString& path)
+/// Rows left out under their heading, after a blank line: at most
+/// kListedRows of them, then how many more.
+void AppendListedRows(QString& text, int heading, const QStringList& lines)
 {
-    QList<qint32> reached{0};
-    for (const QString& level : path.split(u'\\')) {
-        const QString name = KeyText(level);
-        if (name.isEmpty())
-            return {};
-        QList<qint32> next;
-        for (const qint32 parent : std::as_const(reached)) {
-            QList<qint32> children;
-            db.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, parent, children);
-            for (const qint32 child : std::as_const(children))
-                if (KeyText(TextOfKey(db, ObjectKind::Codes, child, CodeField::Name)) == name)
-                    next.append(child);
-        }
-        if (next.isEmpty())
-            return {};
-        reached = next;
+    if (lines.isEmpty())
+        return;
+    text += QStringLiteral("\n\n") + LoadString(heading);
+    for (qsizetype i = 0; i < std::min(lines.size(), kListedRows); ++i)
+        text += QStringLiteral("\n-> ") + lines.at(i);
+    if (lines.size() > kListedRows)
+        text += u'\n' + LoadString(TableImportText::MoreRows).arg(lines.size() - kListedRows);
+}
+
+/// Whether some level of a path, from the top, reaches more than one code:
+/// below the codes there a new code would have no one parent either.
+bool PassesSeveralCodes(const ProjectQueries& queries, const QStringList& levels)
+{
+    for (qsizetype depth = 1; depth <= levels.size(); ++depth) {
+        const qsizetype found = queries.CodesOfPath(levels.first(depth).join(u'\\')).size();
+        if (found != 1)
+            return found > 1;
     }
-    return reached;
+    return false;
 }
 
 /// The rows of a table that found no object, or more than one, for the
@@ -403,22 +403,12 @@ struct UnplacedRows {
 /// numbers add up to the table's rows.
 void ShowUnplacedRows(const UnplacedRows& rows, qsizetype tableRows, bool codes)
 {
-    if (rows.IsEmpty())
-        return;
-    const qsizetype left = rows.none.size() + rows.several.size();
-    QString text = LoadString(TableImportText::RowsLeftOut).arg(tableRows - left).arg(tableRows).arg(left);
-    const auto list = [&text](int heading, const QStringList& lines) {
-        if (lines.isEmpty())
-            return;
-        text += QStringLiteral("\n\n") + LoadString(heading);
-        for (qsizetype i = 0; i < std::min(lines.size(), kListedRows); ++i)
-            text += QStringLiteral("\n-> ") + lines.at(i);
-        if (lines.size() > kListedRows)
-            text += u'\n' + LoadString(TableImportText::MoreRows).arg(lines.size() - kListedRows);
-    };
-    list(codes ? TableImportText::NoSuchCode : TableImportText::NoSuchDocument, rows.none);
-    list(codes ? TableImportText::SeveralCodes : TableImportText::SeveralDocuments, rows.several);
-    ShowMessage(text, MessageKind::Warning);
+    const QString text = tableimport::UnplacedRowsText(
+        rows.none, rows.several, tableRows,
+        {TableImportText::RowsLeftOut, codes ? TableImportText::NoSuchCode : TableImportText::NoSuchDocument,
+         codes ? TableImportText::SeveralCodes : TableImportText::SeveralDocuments});
+    if (!text.isEmpty())
+        ShowMessage(text, MessageKind::Warning);
 }
 
 /// A row's key as the user wrote it, or a placeholder when its cells are
@@ -726,6 +716,18 @@ bool IsWorkbookFile(const QString& path)
     return suffix.compare(u"xls", Qt::CaseInsensitive) == 0 || suffix.compare(u"xlsx", Qt::CaseInsensitive) == 0;
 }
 
+QString UnplacedRowsText(const QStringList& none, const QStringList& several, qsizetype rows,
+                         const UnplacedTexts& texts)
+{
+    if (none.isEmpty() && several.isEmpty())
+        return QString();
+    const qsizetype left = none.size() + several.size();
+    QString text = LoadString(texts.counts).arg(rows - left).arg(rows).arg(left);
+    AppendListedRows(text, texts.none, none);
+    AppendListedRows(text, texts.several, several);
+    return text;
+}
+
 bool ReadImportFile(const QString& path, QString& text, QString* error)
 {
     return IsWorkbookFile(path) ? ReadExcelSheetText(path, text, error) : ReadTableTextFile(path, text, error);
@@ -824,7 +826,7 @@ bool TableImports::ImportVariablesTable(const QString& path, QString text, bool 
             const QString name = cells.value(nameColumn);
             if (codes) {
                 const QString path = base.isEmpty() ? name : base + u'\\' + name;
-                const QList<qint32> found = name.isEmpty() ? QList<qint32>() : CodesOfPath(db, path);
+                const QList<qint32> found = name.isEmpty() ? QList<qint32>() : m_doc.GetQueries().CodesOfPath(path);
                 if (found.size() > 1)
                     unplaced.several.append(path);
                 else if (found.isEmpty())
@@ -939,6 +941,8 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
     DocumentIndex index(db);
     QHash<qint32, Dependants> held;
     for (const QStringList& cells : table.rows) {
+        if (index.IsShared(cells.value(groupColumn), cells.value(nameColumn)))
+            continue;   // left out below
         const qint32 document = index.Find(cells.value(groupColumn), cells.value(nameColumn));
         if (document && !held.contains(document)) {
             Dependants dependants = DependantsOf(db, document);
@@ -958,6 +962,8 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
     int documents = 0;
     int codings = 0;
     QStringList notImported;
+    QStringList several;
+    QStringList severalCodes;
     QSet<int> skippedRows;
     QString reason;
     {
@@ -969,6 +975,12 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
         for (CodeColumn& column : codeColumns) {
             if (!ok)
                 break;
+            // A column whose path passes sibling codes of one name codes
+            // none of them; its cells still make the text.
+            if (PassesSeveralCodes(m_doc.GetQueries(), column.path.split(u'\\'))) {
+                severalCodes.append(column.path);
+                continue;
+            }
             // New codes go behind those there, in the order of the columns.
             column.code = m_doc.AddCodeByPath(0, column.path, true, nullptr, 0, nullptr, nullptr, 0, -1);
         }
@@ -977,6 +989,13 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
             const QStringList& cells = table.rows.at(r);
             const QString group = CutToUnits(cells.value(groupColumn), FieldDescriptor::kNameUnits);
             const QString name = CutToUnits(cells.value(nameColumn), FieldDescriptor::kNameUnits);
+            // A row whose group and name fit several documents cannot tell
+            // which text to replace: it is left out and named.
+            if (index.IsShared(group, name)) {
+                several.append(ListedRow(group, name));
+                skippedRows.insert(r);
+                continue;
+            }
             qint32 document = name.isEmpty() ? 0 : index.Find(group, name);
             RowBuffer row;
             if (document) {
@@ -995,7 +1014,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 document = row.GetKey();
                 index.Add(group, name, document);
             } else {
-                notImported.append(ListedRow(group, name));
+                notImported.append(name.isEmpty() ? LoadString(TableImportText::NoNameGiven) : ListedRow(group, name));
                 skippedRows.insert(r);
                 continue;
             }
@@ -1093,6 +1112,12 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                                LoadString(TableImportText::SummaryVariables), QString::number(variableColumns));
     if (!notImported.isEmpty())
         summary += LoadString(TableImportText::SummaryNotImported) + QStringLiteral(":\n") + notImported.join(u'\n');
+    if (!several.isEmpty())
+        summary += (notImported.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                   LoadString(TableImportText::SegmentsSeveralDocuments) + u'\n' + several.join(u'\n');
+    if (!severalCodes.isEmpty())
+        summary += (notImported.isEmpty() && several.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                   LoadString(TableImportText::SegmentsSeveralCodes) + u'\n' + severalCodes.join(u'\n');
     ShowMessage(summary, MessageKind::Information);
     return true;
 }
@@ -1127,6 +1152,7 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
     int rows = 0;
     int memos = 0;
     QStringList skipped;
+    QStringList several;
     {
         // The windows start afresh once it is committed.
         CKorDoc::Transaction transaction(m_doc);
@@ -1138,14 +1164,22 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
                 continue;
             const QStringList cells = SplitCells(line).mid(0, header.size());
             const QString path = cells.value(codeColumn);
-            if (path.isEmpty())
-                continue;
             ++rows;
+            if (path.isEmpty()) {
+                skipped.append(LoadString(TableImportText::NoNameGiven));
+                continue;
+            }
             // A path with an empty level names no code; one that is whole and
             // still makes none was refused by the file, which fails it all.
             const QStringList levels = path.split(u'\\');
             if (std::any_of(levels.cbegin(), levels.cend(), [](const QString& level) { return level.trimmed().isEmpty(); })) {
                 skipped.append(path);
+                continue;
+            }
+            // Where the path passes sibling codes of one name, which one is
+            // meant cannot be told: neither gets the memo or a new subcode.
+            if (PassesSeveralCodes(m_doc.GetQueries(), levels)) {
+                several.append(path);
                 continue;
             }
             // New codes go behind those there, in the order of the lines.
@@ -1182,9 +1216,8 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
                          .arg(rows)
                          .arg(db.GetRowCount(ObjectKind::Codes) - codesBefore)
                          .arg(memos)
-                         .arg(skipped.size());
-    if (!skipped.isEmpty())
-        report += QStringLiteral("\n\n") + LoadString(TableImportText::NoUsablePath) + QStringLiteral("\n-> ") +
-                  skipped.join(QStringLiteral("\n-> "));
+                         .arg(skipped.size() + several.size());
+    AppendListedRows(report, TableImportText::NoUsablePath, skipped);
+    AppendListedRows(report, TableImportText::SeveralCodes, several);
     return report;
 }

@@ -7,6 +7,7 @@
 // the source file is only read.
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QtGlobal>
 
@@ -102,6 +103,21 @@ bool ReadImportFile(const QString& path, QString& text, QString* error = nullptr
 
 /// True for the extensions read as workbooks.
 bool IsWorkbookFile(const QString& path);
+
+/// The language-table texts of an end message that names rows left out:
+/// the counts ("%1" placed, "%2" all rows, "%3" left out) and the headings
+/// of the rows that name no object and of those that name several.
+struct UnplacedTexts {
+    int counts;
+    int none;
+    int several;
+};
+
+/// The end message of an import that could not place every row of its
+/// file: the counts, then the rows under their reasons (at most 40 each,
+/// then how many more). Empty when every row was placed.
+QString UnplacedRowsText(const QStringList& none, const QStringList& several, qsizetype rows,
+                         const UnplacedTexts& texts);
 
 }  // namespace tableimport
 

@@ -342,6 +342,24 @@ TEST_F(TableCommandsTest, CodeListAndActivationListFromTheCodeSystemMenu)
     ClickContext(ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree, 20058);
     EXPECT_TRUE(document.GetActivation().IsCodeActivated(c));
     EXPECT_FALSE(document.GetActivation().IsCodeActivated(b));
+
+    // Lines that name no code, or two siblings of one name, are counted and
+    // named after the activation, and activate nothing.
+    const qint32 a = document.AddCodeByPath(0, QStringLiteral("A"), false);
+    const qint32 twin1 = document.NewCode({a, QStringLiteral("Twin"), 0, {}, {}});
+    const qint32 twin2 = document.NewCode({a, QStringLiteral("twin"), 0, {}, {}});
+    ASSERT_TRUE(twin1 && twin2);
+    ASSERT_TRUE(WriteBytes(act, "C\r\nA\\TWIN\r\n\r\nNo\\Such\r\n"));
+    messages.texts.clear();
+    messages.files.append({act});
+    ClickContext(ObjectKind::CodeSystemRoot, 0, PaneControlId::CodeTree, 20058);
+    EXPECT_TRUE(document.GetActivation().IsCodeActivated(c));
+    EXPECT_FALSE(document.GetActivation().IsCodeActivated(twin1));
+    EXPECT_FALSE(document.GetActivation().IsCodeActivated(twin2));
+    ASSERT_FALSE(messages.texts.isEmpty());
+    EXPECT_EQ(messages.texts.last(), LoadString(211043).arg(1).arg(3).arg(2) + QStringLiteral("\n\n") +
+                                         LoadString(211042) + QStringLiteral("\n-> No\\Such\n\n") +
+                                         LoadString(211044) + QStringLiteral("\n-> A\\TWIN"));
 }
 
 TEST_F(TableCommandsTest, CodeVariablesGoBelowTheCodeRightClicked)

@@ -102,6 +102,17 @@ protected:
         return doc.FindOrCreateDocument(group, name, row, false) ? row.GetKey() : 0;
     }
     qint32 Int(qint32 topic, qint32 key, qint32 field) { return db().GetIntValue(topic, key, field); }
+    /// The plain text of a code's memo, empty when it has none.
+    QString CodeMemoText(qint32 code)
+    {
+        bool created = false;
+        const qint32 memo = doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, code, created);
+        QString text;
+        if (memo) {
+            EXPECT_TRUE(doc.GetObjectPlainText(ObjectKind::Memos, memo, text, false));
+        }
+        return text.trimmed();
+    }
 
     /// The document variables exported as a workbook and as tab text, each
     /// read back as the import reads it.
@@ -381,10 +392,11 @@ TEST_F(TableImportsTest, EveryRowIsPlacedByItsWholeKeyOrNamedInTheEndMessage)
         {"documents",
          false,
          0,
-         QStringLiteral("Textgroup\tTextname\tRating\r\nG\tD1\t1\r\n\tTop\t2\r\nG\tNone\t3\r\n\tD1\t4\r\nG\tSame\t5\r\n"),
+         QStringLiteral("Textgroup\tTextname\tRating\r\nG\tD1\t1\r\n\tTop\t2\r\nG\tNone\t3\r\n\tD1\t4\r\nG\tSame\t5\r\n"
+                        "G\t\t6\r\n"),
          {{d1, "1"}, {top, "2"}, {same1, ""}, {same2, ""}},
-         LoadString(211034).arg(2).arg(5).arg(3),
-         {QStringLiteral("G\\None"), QStringLiteral("D1")},
+         LoadString(211034).arg(2).arg(6).arg(4),
+         {QStringLiteral("G\\None"), QStringLiteral("D1"), LoadString(211040)},
          {QStringLiteral("G\\Same")}},
         {"every row placed", true, 0, QStringLiteral("Code\tRating\r\nTaill\t6\r\n"), {{taill, "6"}}, QString(), {}, {}},
     };
@@ -487,6 +499,42 @@ TEST_F(TableImportsTest, ExistingCodedDocumentIsReplacedOnlyAfterYes)
     EXPECT_EQ(FindDocument("G", "D"), document);   // replaced, not doubled
 }
 
+TEST_F(TableImportsTest, SegmentsTableLeavesOutAndNamesTheRowsAndCodeColumnsOfSharedNames)
+{
+    const qint32 group = AddGroup(QStringLiteral("G"));
+    const qint32 same1 = AddDocument(group, QStringLiteral("Same"), RtfOf({QStringLiteral("first")}));
+    const qint32 same2 = AddDocument(group, QStringLiteral("same"), RtfOf({QStringLiteral("second")}));
+    const qint32 top = AddCode(QStringLiteral("Top"));
+    const qint32 twin1 = AddCode(QStringLiteral("Twin"), top);
+    const qint32 twin2 = AddCode(QStringLiteral("twin"), top);
+    const qint32 documentsBefore = db().GetRowCount(ObjectKind::Documents);
+    ASSERT_TRUE(TableImports(doc, chooser)
+                    .ImportCodedSegmentsTable(QStringLiteral("Textgroup\tTextname\t$Age\tA\tTop\\Twin\r\nG\tSame\t7\tnew\tx\r\n"
+                                                             "G\t\t8\tstray\tx\r\nG\tFresh\t9\tmore\ttwice\r\n"),
+                                              false, false));
+    const qint32 fresh = FindDocument(QStringLiteral("G"), QStringLiteral("Fresh"));
+    ASSERT_NE(fresh, 0);
+    EXPECT_EQ(PlainText(fresh), u"more\rtwice\r");   // the column's cell is text, coded by A alone
+    const QList<qint32> codings = Codings(fresh);
+    ASSERT_EQ(codings.size(), 1);
+    EXPECT_NE(Int(ObjectKind::Codings, codings[0], CodingField::Code), twin1);
+    EXPECT_NE(Int(ObjectKind::Codings, codings[0], CodingField::Code), twin2);
+    EXPECT_EQ(Value(ObjectKind::Documents, fresh, QStringLiteral("Age")), u"9");
+    EXPECT_EQ(PlainText(same1), u"first");
+    EXPECT_EQ(PlainText(same2), u"second");
+    EXPECT_EQ(Value(ObjectKind::Documents, same1, QStringLiteral("Age")), QString());
+    EXPECT_EQ(Value(ObjectKind::Documents, same2, QStringLiteral("Age")), QString());
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), documentsBefore + 1);   // Fresh alone
+    ASSERT_EQ(messages.texts.size(), 1);
+    // One document imported, and each of the two other rows named.
+    const QString& summary = messages.texts.last();
+    EXPECT_TRUE(summary.startsWith(LoadString(211006) + QStringLiteral(": 1\n"))) << summary.toStdString();
+    EXPECT_TRUE(summary.endsWith(LoadString(211009) + QStringLiteral(":\n") + LoadString(211040) +
+                                 QStringLiteral("\n\n") + LoadString(211045) + QStringLiteral("\nG\\Same\n\n") +
+                                 LoadString(211046) + QStringLiteral("\nTop\\Twin")))
+        << summary.toStdString();
+}
+
 TEST_F(TableImportsTest, RefusedSegmentTableChangesNothing)
 {
     doc.CloseDatabase();
@@ -516,18 +564,9 @@ TEST_F(TableImportsTest, CodeListMakesCodesWithTheirMemos)
     const qint32 d = doc.AddCodeByPath(0, QStringLiteral("D"), false);
     ASSERT_TRUE(b && c && d);
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 4);
-    const auto memoText = [&](qint32 code) {
-        bool created = false;
-        const qint32 memo = doc.GetMemosAndLinks().GetObjectMemo(ObjectKind::Codes, code, created);
-        QString text;
-        if (memo) {
-            EXPECT_TRUE(doc.GetObjectPlainText(ObjectKind::Memos, memo, text, false));
-        }
-        return text.trimmed();
-    };
-    EXPECT_EQ(memoText(b), u"hi");
-    EXPECT_EQ(memoText(c), QString());
-    EXPECT_EQ(memoText(d), u"second\nline");
+    EXPECT_EQ(CodeMemoText(b), u"hi");
+    EXPECT_EQ(CodeMemoText(c), QString());
+    EXPECT_EQ(CodeMemoText(d), u"second\nline");
     EXPECT_EQ(report, LoadString(211027).arg(3).arg(4).arg(2).arg(0));
 }
 
@@ -557,6 +596,26 @@ TEST_F(TableImportsTest, CodeListNamesTheRowsItLeftOutAndFailsWholeOnARefusedWri
     doc.CloseDatabase();
     EXPECT_EQ(BytesOf(path), before);
     ASSERT_TRUE(frame.OpenCommand(path));
+}
+
+TEST_F(TableImportsTest, CodeListCountsEveryRowAndWritesNoMemoToSiblingsOfOneName)
+{
+    const qint32 top = AddCode(QStringLiteral("Top"));
+    const qint32 twin1 = AddCode(QStringLiteral("Twin"), top);
+    const qint32 twin2 = AddCode(QStringLiteral("twin"), top);
+    QString table = QStringLiteral("Code\tMemo\r\nTop\\TWIN\twhich one?\r\n\tno code for me\r\nTop\\Twin\\Sub\tbelow which?\r\n"
+                                   "Top\tkept\r\n");
+    bool ok = false;
+    const QString report = TableImports(doc, chooser).ImportCodeListText(table, &ok);
+    EXPECT_TRUE(ok);
+    // Four rows read, three of them named: none made a code or wrote a memo.
+    EXPECT_EQ(report, LoadString(211027).arg(4).arg(0).arg(1).arg(3) + QStringLiteral("\n\n") + LoadString(211041) +
+                          QStringLiteral("\n-> ") + LoadString(211040) + QStringLiteral("\n\n") + LoadString(211038) +
+                          QStringLiteral("\n-> Top\\TWIN\n-> Top\\Twin\\Sub"));
+    EXPECT_EQ(CodeMemoText(twin1), QString());
+    EXPECT_EQ(CodeMemoText(twin2), QString());
+    EXPECT_EQ(CodeMemoText(top), u"kept");
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 3);
 }
 
 TEST_F(TableImportsTest, ImportedCodesGoBehindThoseThereAndOpenAgainThere)
@@ -609,18 +668,25 @@ TEST_F(TableImportsTest, ActivationListActivatesExactlyTheListedCodes)
     const qint32 b = AddCode(QStringLiteral("B"), a);
     const qint32 c = AddCode(QStringLiteral("C"));
     const qint32 other = AddCode(QStringLiteral("Other"));
+    const qint32 twin1 = AddCode(QStringLiteral("Twin"), a);
+    const qint32 twin2 = AddCode(QStringLiteral("twin"), a);
     doc.GetActivation().SetItemActivation(ObjectKind::Codes, other, true, ActivationOption::None);
     const QString list = dir.file(QStringLiteral("codes.act"));
-    ASSERT_TRUE(WriteBytes(list, "A\\B\r\nNo\\Such\r\nC"));   // no line end after the last code
-    QStringList unknown;
-    ASSERT_TRUE(doc.ActivateCodesFromList(list, &unknown));
-    EXPECT_EQ(unknown, QStringList{QStringLiteral("No\\Such")});
+    const QByteArray bytes("A\\B\r\nNo\\Such\r\n\r\nA\\TWIN\r\nC");   // no line end after the last code
+    ASSERT_TRUE(WriteBytes(list, bytes));
+    CKorDoc::ListActivation outcome;
+    ASSERT_TRUE(doc.ActivateCodesFromList(list, &outcome));
+    EXPECT_EQ(outcome.lines, 4);   // the blank line is none
+    EXPECT_EQ(outcome.unknown, QStringList{QStringLiteral("No\\Such")});
+    EXPECT_EQ(outcome.several, QStringList{QStringLiteral("A\\TWIN")});
     EXPECT_FALSE(doc.GetActivation().IsCodeActivated(a));
     EXPECT_TRUE(doc.GetActivation().IsCodeActivated(b));
     EXPECT_TRUE(doc.GetActivation().IsCodeActivated(c));
     EXPECT_FALSE(doc.GetActivation().IsCodeActivated(other));
+    EXPECT_FALSE(doc.GetActivation().IsCodeActivated(twin1));   // which one was meant is not known
+    EXPECT_FALSE(doc.GetActivation().IsCodeActivated(twin2));
     EXPECT_EQ(doc.GetActivation().Count(ObjectKind::Codes), 2);
-    EXPECT_EQ(BytesOf(list), QByteArray("A\\B\r\nNo\\Such\r\nC"));
+    EXPECT_EQ(BytesOf(list), bytes);
 
     EXPECT_FALSE(doc.ActivateCodesFromList(dir.file(QStringLiteral("none.act"))));
     EXPECT_TRUE(doc.GetActivation().IsCodeActivated(b));   // a list that cannot be read changes nothing
