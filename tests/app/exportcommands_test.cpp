@@ -448,7 +448,9 @@ TEST_F(ExportCommandsTest, TheCodingsListAsTabTextHoldsTheWholeSegment)
                                                                     : QStringLiteral("codings8.txt"));
         messages.files.append({file});
         messages.AddAnswers({unicode});
+        // The first export's wait window took the activation while it was up.
         window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, testutil::kEventWaitMs));
         QTest::keyClick(window->List1(), Qt::Key_E, Qt::ControlModifier);
         QCoreApplication::processEvents();
         const QByteArray bytes = BytesOf(file);

@@ -325,7 +325,14 @@ TEST_F(RefusedWritesTest, ARefusedWriteChangesNothingIsToldOnceAndKeepsWhatWasTy
          },
          {}, [this] { EXPECT_NE(document.GetQueries().IntValue(ObjectKind::Codes, place, CodeField::Variable), 0); }},
         {"undone coding action", Refuse("DELETE", "Codings"),
-         [this] { frame->Tools().OnCommand(ToolCommand::Uncode[0]); }, {}, {}},
+         [this] {
+             // The fixture's action carries no undo record, as one stored
+             // by an earlier version: the undo asks first.
+             messages.AddAnswers({MessageAnswer::Yes});
+             frame->Tools().OnCommand(ToolCommand::Uncode[0]);
+             TakeQuestion();
+         },
+         {}, {}},
         {"new document group", Refuse("INSERT", "Textgroups"),
          [this] { Choose(ObjectKind::DocumentsRoot, 0, ID_OBJ_TEXTGROUPS_NEW, PaneControlId::DocumentTree); },
          {}, {}},

@@ -217,14 +217,14 @@ TEST_F(WaitProgressTest, CodeMatrixToExcelCountsItsRows)
     ASSERT_NE(action, nullptr);
     QTest::mouseClick(window->ToolBar()->widgetForAction(action), Qt::LeftButton);
     QCoreApplication::processEvents();
-    // An .xls is written by LibreOffice after the rows, under a line of its
-    // own that counts the seconds.
+    // After the rows the book is written out under the heading alone, and an
+    // .xls is converted by LibreOffice under a line that counts the seconds.
     QStringList texts = host.texts;
     ASSERT_FALSE(texts.isEmpty());
     const QString heading = texts.first();
     const QString converting =
         LoadString(FoundationText::WaitHeadingAndStep).arg(heading, LoadString(FoundationText::ConvertingToXls));
-    while (!texts.isEmpty() && testutil::Untimed(texts.last()) == converting)
+    while (!texts.isEmpty() && (testutil::Untimed(texts.last()) == converting || texts.last() == heading))
         texts.removeLast();
     EXPECT_GE(host.opened, 1);
     EXPECT_EQ(host.closed, host.opened);
