@@ -88,22 +88,28 @@ QStringList RemovedFilesHeldBy(qint64 pid, const QString& project)
 }
 
 /// The POSIX locks this process holds on a file, as /proc/locks lists them.
-int LocksHeldOn(const QString& path)
+bool HoldsTheFileExclusively(const QString& path)
 {
     struct stat info {};
     QFile locks(QStringLiteral("/proc/locks"));
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !locks.open(QIODevice::ReadOnly))
-        return -1;
-    // "1: POSIX  ADVISORY  WRITE 4012 00:19:10953234 1073741824 1073742335"
+        return false;
+    // "1: POSIX  ADVISORY  WRITE 4012 00:19:10953234 1073741824 1073742335":
+    // a write lock over the bytes every reader must lock shared keeps
+    // every other program out. How many lines the process holds besides
+    // varies with what it last did.
+    constexpr qint64 kSharedFirst = 1073741826;
+    constexpr qint64 kSharedLast = kSharedFirst + 509;
     const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
     const QByteArray inode = ':' + QByteArray::number(quint64(info.st_ino));
-    int held = 0;
     for (const QByteArray& line : locks.readAll().split('\n')) {
         const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 6 && words[1] == "POSIX" && words[4] == pid && words[5].endsWith(inode))
-            ++held;
+        if (words.size() >= 8 && words[1] == "POSIX" && words[3] == "WRITE" && words[4] == pid &&
+            words[5].endsWith(inode) && words[6].toLongLong() <= kSharedFirst &&
+            (words[7] == "EOF" || words[7].toLongLong() >= kSharedLast))
+            return true;
     }
-    return held;
+    return false;
 }
 
 /// The lines a child wrote so far, read without waiting.
@@ -201,10 +207,9 @@ TEST(SecondOpen, ALookAtTheOpenProjectKeepsItsLocks)
             if (changed) {
                 ASSERT_TRUE(holder.engine.SetSetupValue(QLatin1String(kSetupKey), QStringLiteral("1")));
             }
-            const int held = LocksHeldOn(path);
-            ASSERT_GT(held, 0);
+            ASSERT_TRUE(HoldsTheFileExclusively(path));
             c.look(holder, path);
-            EXPECT_EQ(LocksHeldOn(path), held);
+            EXPECT_TRUE(HoldsTheFileExclusively(path));
         }
     }
 }
