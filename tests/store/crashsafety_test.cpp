@@ -11,6 +11,7 @@
 // change that may or may not have.
 
 #include "common/eventwait.h"
+#include "childreport.h"
 #include "projectfixture.h"
 
 #include "common/scriptedmessages.h"
@@ -54,17 +55,6 @@ constexpr char kSeedVariable[] = "KORVAN_CRASH_SEED";
 constexpr char kSetupKey[] = "crash counter";
 
 enum Kind { AddOne = 0, AddThree = 1, Change = 2, Delete = 3, SetCounter = 4 };
-
-/// A line to the parent; the format is checked at each call.
-[[gnu::format(printf, 1, 2)]] void Report(const char* format, ...)
-{
-    va_list values;
-    va_start(values, format);
-    std::vprintf(format, values);
-    va_end(values);
-    std::printf("\n");
-    std::fflush(stdout);
-}
 
 /// The codings in the file and the setup counter, as the parent expects them.
 struct Expected {

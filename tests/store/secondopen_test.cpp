@@ -15,6 +15,7 @@
 // the file.
 
 #include "common/eventwait.h"
+#include "childreport.h"
 #include "projectfixture.h"
 
 #include "common/scriptedmessages.h"
@@ -46,17 +47,6 @@ namespace {
 constexpr char kFileVariable[] = "KORVAN_SECOND_OPEN_FILE";
 constexpr char kSeedVariable[] = "KORVAN_SECOND_OPEN_SEED";
 constexpr char kSetupKey[] = "second open counter";
-
-/// A line to the parent; the format is checked at each call.
-[[gnu::format(printf, 1, 2)]] void Report(const char* format, ...)
-{
-    va_list values;
-    va_start(values, format);
-    std::vprintf(format, values);
-    va_end(values);
-    std::printf("\n");
-    std::fflush(stdout);
-}
 
 /// Opens the project as the program does (file kind, the check before
 /// opening, the engine held until accepted, the tables loaded); closes it
