@@ -79,7 +79,9 @@ bool ConvertWordFilesToRtf(const QStringList& sources, const QString& folder, in
             }
         }
         done += runs[run].size();
-        line.Show(counting.arg(done).arg(total));
+        // A Cancel the window took as a run ended stops the import too.
+        if (!line.Show(counting.arg(done).arg(total)))
+            return false;
     }
     return true;
 }

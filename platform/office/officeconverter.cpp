@@ -112,19 +112,27 @@ OfficeConvertResult ConvertManyWithOffice(const QStringList& sources, const QStr
     process.start(program, arguments);
     const QDeadlineTimer deadline(timeoutMs);
     bool finished = false;
+    const auto made = [&expected] {
+        return int(std::count_if(expected.cbegin(), expected.cend(), [](const QString& path) { return QFileInfo::exists(path); }));
+    };
+    const auto stopped = [&] {
+        error = QStringLiteral("The conversion of %1 was stopped").arg(sources.join(QStringLiteral(", ")));
+        return OfficeConvertResult::Stopped;
+    };
     while (!finished && !deadline.hasExpired()) {
         const int step = progress ? kOfficeProgressIntervalMs : int(qMin<qint64>(deadline.remainingTime(), 1 << 30));
         finished = process.waitForFinished(qMax(1, step)) || process.state() == QProcess::NotRunning;
         if (finished || !progress)
             continue;
-        const int made = int(std::count_if(expected.cbegin(), expected.cend(),
-                                           [](const QString& path) { return QFileInfo::exists(path); }));
-        if (!progress(made)) {
+        if (!progress(made())) {
             StopGroup(process);
-            error = QStringLiteral("The conversion of %1 was stopped").arg(sources.join(QStringLiteral(", ")));
-            return OfficeConvertResult::Stopped;
+            return stopped();
         }
     }
+    // A stop asked for since the last call, while LibreOffice ended, still
+    // counts: the caller offered it until now.
+    if (finished && progress && !progress(made()))
+        return stopped();
     if (!finished) {
         StopGroup(process);
         error = QStringLiteral("LibreOffice did not convert %1 in time").arg(sources.join(QStringLiteral(", ")));

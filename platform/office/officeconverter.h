@@ -34,9 +34,10 @@ QString FindOfficeProgram();
 /// side by side and never touch the user's LibreOffice profile. Returns when
 /// LibreOffice ends (some seconds), at most after `timeoutMs`; meanwhile
 /// `progress`, when given, runs every kOfficeProgressIntervalMs or so, so
-/// that the caller can keep its windows painted. LibreOffice and whatever it
-/// started run in a process group of their own, which is stopped as a whole
-/// at the time limit or when `progress` says so.
+/// that the caller can keep its windows painted, and once more when it ends.
+/// LibreOffice and whatever it started run in a process group of their own,
+/// which is stopped as a whole at the time limit or when `progress` says
+/// so; a false from its last call gives Stopped too.
 OfficeConvertResult ConvertWithOffice(const QString& source, const QString& format,
                                       const QString& outputFolder, QString& outputPath,
                                       QString& error, int timeoutMs = 180000, const OfficeProgress& progress = {});

@@ -18,10 +18,13 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+
+#include <functional>
 
 using namespace frametest;
 
@@ -70,8 +73,88 @@ protected:
         return 0;
     }
 
+    /// When the user stops an import of two Word files.
+    enum class StopWhen {
+        FirstCounted,      // the window counts the first file made
+        ConverterEnded,    // both made, the converter gone, the window still up
+    };
+    /// Imports two Word files into `target` through its menu, played as
+    /// the user: the converter's first file is let go once the window
+    /// counts none, and `stop` runs with the window at `when`. The second
+    /// file is let go `lastAfterPumps` pumps after the first is counted
+    /// (never with 0), so that the work ends soon, as a short one does.
+    /// The import must end stopped: the converter ended, nothing imported,
+    /// one message.
+    void ImportStopped(testutil::FakeOffice& office, qint32 target, StopWhen when,
+                       const std::function<void(CWaitWnd&)>& stop, int lastAfterPumps = 0)
+    {
+        const QString counting = LoadString(ImportText::ConvertingWordFiles);
+        const QString first = dir.file(QStringLiteral("desk/First.docx"));
+        const QString second = dir.file(QStringLiteral("desk/Second.docx"));
+        ASSERT_TRUE(testutil::WriteDocx(first, "First") && testutil::WriteDocx(second, "Second"));
+        QMenu* menu = RightClick(ObjectKind::DocumentGroups, target, PaneControlId::DocumentTree);
+        ASSERT_NE(menu, nullptr);
+        QAction* chosen = ImportAction(menu);
+        ASSERT_NE(chosen, nullptr);
+        messages.files.append({first, second});
+        messages.texts.clear();
+
+        bool released = false;
+        bool countedOne = false;
+        bool stopped = false;
+        int pumpsLeft = when == StopWhen::ConverterEnded ? 1 : lastAfterPumps;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (stopped)
+                return;
+            CWaitWnd* window = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* wait = qobject_cast<CWaitWnd*>(widget); wait && wait->isVisible())
+                    window = wait;
+            if (countedOne) {
+                // A zero timer fires once a pump.
+                if (pumpsLeft > 0 && --pumpsLeft == 0)
+                    office.ReleaseFile(2);
+                if (when == StopWhen::ConverterEnded && window && testutil::FakeOffice::HasEnded(office.LauncherId())) {
+                    stopped = true;
+                    stop(*window);
+                }
+                return;
+            }
+            if (!window || !office.Started())
+                return;
+            // The line may carry the seconds so far besides the count.
+            const QString shown = testutil::Untimed(window->Text());
+            if (!released && shown == counting.arg(0).arg(2)) {
+                released = true;
+                office.ReleaseFile(1);
+            } else if (released && shown == counting.arg(1).arg(2)) {
+                countedOne = true;
+                if (when == StopWhen::FirstCounted) {
+                    stopped = true;
+                    stop(*window);
+                }
+            }
+        });
+        user.start(0);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        QCoreApplication::processEvents();
+        user.stop();
+
+        EXPECT_TRUE(countedOne) << "the count followed the first file";
+        EXPECT_TRUE(stopped) << "the window offered its Cancel when the user wanted it";
+        EXPECT_TRUE(testutil::FakeOffice::Ended(office.LauncherId()));
+        EXPECT_TRUE(testutil::FakeOffice::Ended(office.ChildId()));
+        EXPECT_EQ(messages.texts, QStringList{LoadString(ImportText::ConversionCancelled)});
+        EXPECT_EQ(DocumentsOf(target), QStringList());
+        EXPECT_EQ(GetWaitWindow(), nullptr);
+    }
+
     qint32 group = 0;
 };
+
+/// Set for the child that the display test starts on its X server.
+constexpr const char* kClickingChild = "KORVAN_CLICKING_CHILD";
 
 }  // namespace
 
@@ -157,66 +240,105 @@ TEST_F(DocumentImportWiring, ChosenFilesOfKindsNotTakenAreNamedInOneMessage)
 // The wait window of a Word conversion counts each file as it is made and
 // offers a Cancel: a click on it, or Escape, stops the converter with what
 // it started at once and imports nothing of the batch, with one message.
+// So does a click taken as the converter ends, after its last count: the
+// window still offered the Cancel.
 TEST_F(DocumentImportWiring, TheWordConversionCountsEachFileAndCancelStopsItWhole)
 {
-    const QString counting = LoadString(ImportText::ConvertingWordFiles);
     const struct {
         const char* name;
+        StopWhen when;
         bool escape;
-    } cases[] = {{"the Cancel button", false}, {"Escape", true}};
+    } cases[] = {
+        {"the Cancel button", StopWhen::FirstCounted, false},
+        {"Escape", StopWhen::FirstCounted, true},
+        {"the Cancel button as the converter ends", StopWhen::ConverterEnded, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testutil::FakeOffice office;
-        const QString first = dir.file(QStringLiteral("desk/First.docx"));
-        const QString second = dir.file(QStringLiteral("desk/Second.docx"));
-        ASSERT_TRUE(testutil::WriteDocx(first, "First") && testutil::WriteDocx(second, "Second"));
         const qint32 target = document.NewDocumentGroupNamed(QString::fromLatin1(c.name));
-        QMenu* menu = RightClick(ObjectKind::DocumentGroups, target, PaneControlId::DocumentTree);
-        ASSERT_NE(menu, nullptr);
-        QAction* chosen = ImportAction(menu);
-        ASSERT_NE(chosen, nullptr);
-        messages.files.append({first, second});
-        messages.texts.clear();
-
-        // Played as the user: the first file is let go once the window
-        // shows the count of none, the Cancel asked once it counts that one.
-        bool released = false;
-        bool countedOne = false;
         bool cancelShown = false;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            CWaitWnd* window = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* wait = qobject_cast<CWaitWnd*>(widget); wait && wait->isVisible())
-                    window = wait;
-            if (!window || !office.Started() || countedOne)
-                return;
-            // The line may carry the seconds so far besides the count.
-            const QString shown = testutil::Untimed(window->Text());
-            if (!released && shown == counting.arg(0).arg(2)) {
-                released = true;
-                office.ReleaseFile(1);
-            } else if (released && shown == counting.arg(1).arg(2)) {
-                countedOne = true;
-                cancelShown = window->CancelButton() && window->CancelButton()->isVisible();
-                if (c.escape)
-                    QTest::keyClick(frame.get(), Qt::Key_Escape);
-                else if (cancelShown)
-                    QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
-            }
+        ImportStopped(office, target, c.when, [&](CWaitWnd& window) {
+            cancelShown = window.CancelButton() && window.CancelButton()->isVisible();
+            if (c.escape)
+                QTest::keyClick(frame.get(), Qt::Key_Escape);
+            else if (cancelShown)
+                QTest::mouseClick(window.CancelButton(), Qt::LeftButton);
         });
-        user.start(0);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-        QCoreApplication::processEvents();
-        user.stop();
-
-        EXPECT_TRUE(countedOne) << "the count followed the first file";
         EXPECT_TRUE(cancelShown);
-        EXPECT_TRUE(testutil::FakeOffice::Ended(office.LauncherId()));
-        EXPECT_TRUE(testutil::FakeOffice::Ended(office.ChildId()));
-        EXPECT_EQ(messages.texts, QStringList{LoadString(ImportText::ConversionCancelled)});
-        EXPECT_EQ(DocumentsOf(target), QStringList());
-        EXPECT_EQ(GetWaitWindow(), nullptr);
+    }
+}
+
+// As the user meets it on an X display: the clicks come from the X server
+// while the conversion runs, and reach the program only through the pumps
+// of the work. A click that a pump set aside for later was lost: nothing
+// woke the loop to deliver it before the work ended. Several imports, each
+// stopped by one click, since where a click lands between the pumps varies.
+TEST(CancelOnTheDisplay, AClickOnTheWaitWindowsCancelStopsAnImportOfWordFiles)
+{
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("1280x1024x24")});
+    ASSERT_TRUE(server.waitForStarted()) << "Xvfb, of the install script, is needed";
+    QByteArray display;
+    while (!display.contains('\n') && server.waitForReadyRead(testutil::kEventWaitMs))
+        display += server.readAllStandardOutput();
+    ASSERT_FALSE(display.trimmed().isEmpty()) << server.readAllStandardError().toStdString();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    environment.insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(display.trimmed()));
+    environment.insert(QLatin1String(kClickingChild), QStringLiteral("1"));
+    // The X keyboard library copies names with strndup from buffers without
+    // a closing zero: allowed, but refused by the strict string checks.
+    if (QString options = environment.value(QStringLiteral("ASAN_OPTIONS")); !options.isEmpty())
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0")));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DocumentImportWiring.DISABLED_ClicksOnTheDisplayStopEachImport")});
+    // A bound for a hang only: a lost click leaves the conversion waiting.
+    const bool ended = child.waitForFinished(3 * testutil::kEventWaitMs);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const std::string output = child.readAll().toStdString();
+    EXPECT_TRUE(ended) << "a click on Cancel was not taken\n" << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    server.terminate();
+    server.waitForFinished();
+}
+
+// Run by the test above on its X server.
+TEST_F(DocumentImportWiring, DISABLED_ClicksOnTheDisplayStopEachImport)
+{
+    if (qEnvironmentVariableIsEmpty(kClickingChild))
+        GTEST_SKIP() << "runs on the X server of CancelOnTheDisplay";
+    // The work goes on for this many of its pumps after the click: enough
+    // for any pump to take it, few enough that the line's seconds, whose
+    // change wakes the loop, seldom change meanwhile.
+    constexpr int kPumpsToTakeAClick = 10;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        testutil::FakeOffice office;
+        const qint32 target = document.NewDocumentGroupNamed(QStringLiteral("Round %1").arg(round));
+        ImportStopped(office, target, StopWhen::FirstCounted, [&](CWaitWnd& window) {
+            ASSERT_TRUE(window.CancelButton() && window.CancelButton()->isVisible());
+            const QPoint at = window.CancelButton()->mapToGlobal(window.CancelButton()->rect().center());
+            // The pointer moved and clicked as a user does, through the server.
+            EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                        {QStringLiteral("mousemove"), QString::number(at.x()),
+                                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                      0)
+                << "xdotool, of the install script, is needed";
+        }, kPumpsToTakeAClick);
     }
 }
 

@@ -47,16 +47,21 @@ public:
     static bool Ended(qint64 id)
     {
         for (int round = 0; round < 1000000; ++round) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
-            if (!stat.open(QIODevice::ReadOnly))
-                return true;
-            const QByteArray line = stat.readAll();
-            const qsizetype close = line.lastIndexOf(')');
-            if (close >= 0 && line.mid(close + 2, 1) == "Z")
+            if (HasEnded(id))
                 return true;
             QThread::yieldCurrentThread();
         }
         return false;
+    }
+    /// True when the process has ended, at one look.
+    static bool HasEnded(qint64 id)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close >= 0 && line.mid(close + 2, 1) == "Z";
     }
 
 private:
