@@ -272,7 +272,21 @@ void CWaitWnd::paintEvent(QPaintEvent*)
         textBox.setRight(m_cancel->geometry().left() - 4);
     painter.setFont(m_font);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    const WaitLine line = LayOutLine(QFontMetrics(m_font), textBox, m_text);
+    painter.drawText(textBox, line.flags, line.text);
+}
+
+CWaitWnd::WaitLine CWaitWnd::LayOutLine(const QFontMetrics& metrics, const QRect& box, const QString& text)
+{
+    if (metrics.horizontalAdvance(text) <= box.width())
+        return {text, Qt::AlignCenter | Qt::TextSingleLine};
+    // A heading with its count (an export names its file) takes two lines;
+    // what needs more loses its middle, never its start or its count.
+    constexpr int kWrapped = Qt::AlignCenter | Qt::TextWordWrap;
+    const QRect wrapped = metrics.boundingRect(box, kWrapped, text);
+    if (wrapped.height() <= box.height() && wrapped.width() <= box.width())
+        return {text, kWrapped};
+    return {metrics.elidedText(text, Qt::ElideMiddle, box.width()), Qt::AlignCenter | Qt::TextSingleLine};
 }
 
 CWaitWndHost::CWaitWndHost(QWidget* frame, const QPixmap& icon) : m_frame(frame), m_icon(icon) {}

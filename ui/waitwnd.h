@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -44,6 +45,15 @@ public:
     bool CancelAsked() const override { return m_cancelAsked; }
 
     QString Text() const { return m_text; }
+
+    /// How a line is drawn in `box`: as it is on one line where it fits,
+    /// else wrapped at its blanks onto the lines the box holds, else on one
+    /// line without its middle.
+    struct WaitLine {
+        QString text;
+        int flags = 0;
+    };
+    static WaitLine LayOutLine(const QFontMetrics& metrics, const QRect& box, const QString& text);
     /// The Cancel button; null until a Cancel was first offered.
     QPushButton* CancelButton() const { return m_cancel; }
 

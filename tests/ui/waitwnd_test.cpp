@@ -288,3 +288,38 @@ TEST_F(WaitWndTest, AClickOnCancelStopsTheWorkAtItsNextPump)
         EXPECT_EQ(frame.clicks, 0);
     }
 }
+
+// An export's line names its file before the count and is wider than the
+// window: it was cut at both ends. It takes two lines, and a line too long
+// for two loses its middle, keeping the start and the count.
+TEST(WaitWndLine, ALineWiderThanTheWindowKeepsItsStartAndItsCount)
+{
+    QFont font = QApplication::font("QMenu");
+    font.setWeight(QFont::Bold);
+    const QFontMetrics metrics(font);
+    // The text's place in a window that offers its Cancel.
+    const QRect box(4, 4, 300, 42);
+    const QString export_ = QStringLiteral("Writing the Codings list to Codings.xlsx: 12360 of 300001");
+    const QString unbroken = QStringLiteral("Writing %1.xlsx: 12360 of 300001").arg(QString(80, u'x'));
+    const struct {
+        const char* name;
+        QString text;
+        bool whole;
+        bool wrapped;
+    } cases[] = {
+        {"fits", QStringLiteral("Opening the project"), true, false},
+        {"heading and count", export_, true, true},
+        {"a name without blanks", unbroken, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CWaitWnd::WaitLine line = CWaitWnd::LayOutLine(metrics, box, c.text);
+        EXPECT_EQ(line.text == c.text, c.whole) << line.text.toStdString();
+        EXPECT_EQ((line.flags & Qt::TextWordWrap) != 0, c.wrapped);
+        const QRect drawn = metrics.boundingRect(box, line.flags, line.text);
+        EXPECT_LE(drawn.width(), box.width());
+        EXPECT_LE(drawn.height(), box.height());
+        EXPECT_TRUE(line.text.startsWith(c.text.left(7))) << line.text.toStdString();
+        EXPECT_TRUE(line.text.endsWith(c.text.right(14))) << line.text.toStdString();
+    }
+}
