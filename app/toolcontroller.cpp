@@ -795,26 +795,19 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
             *document, path, &list, unicode ? TableExportOption::Unicode : TableExportOption::None));
         return;
     }
-    bool cancelled = false;
-    {
-        // The window names the list and the file, and its Cancel leaves no file.
-        const ExportWait waiting(TableWriterText::ExportListHeading, window->windowTitle(), path);
-        bool written = false;
-        // An export that fails says so itself.
+    // The window names the list and the file, and its Cancel leaves no
+    // file; an export that fails says so itself.
+    static_cast<void>(RunExport(TableWriterText::ExportListHeading, window->windowTitle(), path, [&] {
         switch (window->Topic()) {
-        case ObjectKind::Codings: written = document->GetLexical().SaveSegmentListRtf(*document, path, keys); break;
-        case ObjectKind::Memos: written = document->GetLexical().SaveMemosRtf(*document, path, keys); break;
+        case ObjectKind::Codings: return document->GetLexical().SaveSegmentListRtf(*document, path, keys);
+        case ObjectKind::Memos: return document->GetLexical().SaveMemosRtf(*document, path, keys);
         // The hits in the extent chosen for them (the hit, its sentence or its
         // paragraph), then how often each term was found.
         case ObjectKind::SearchHits:
-            written = document->GetExports().ExportSearchHitsText(*document, path, keys, GetSearchHitsOption(), true);
-            break;
-        default: break;
+            return document->GetExports().ExportSearchHitsText(*document, path, keys, GetSearchHitsOption(), true);
+        default: return false;
         }
-        cancelled = !written && waiting.Cancelled();
-    }
-    if (cancelled)
-        TellExportCancelled(path);
+    }));
 }
 
 int ToolController::GetSearchHitsOption() const

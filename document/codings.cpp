@@ -1215,8 +1215,9 @@ QList<qint32> Codings::UnrestorableCodings(qint32 n)
     double first = std::numeric_limits<double>::max();
     double last = std::numeric_limits<double>::lowest();
     for (const qint32 coding : own) {
-        first = std::min(first, dateOf(coding));
-        last = std::max(last, dateOf(coding));
+        const double date = dateOf(coding);
+        first = std::min(first, date);
+        last = std::max(last, date);
     }
     QList<qint32> codings;
     m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, actions.at(n).code, codings);

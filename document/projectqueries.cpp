@@ -235,11 +235,13 @@ bool ProjectQueries::GetChildCodes(qint32 code, QList<qint32>& ids) const
     return m_db.GetTable(ObjectKind::Codes) && m_db.FindKeysByParent(ObjectKind::Codes, ObjectKind::Codes, code, ids);
 }
 
-QList<qint32> ProjectQueries::CodesOfPath(const QString& path) const
+QList<qint32> ProjectQueries::CodesOfPath(const QString& path, bool* forked) const
 {
     const auto key = [](const QString& name) {
         return CutToUnits(name.trimmed(), FieldDescriptor::kNameUnits).toLower();
     };
+    if (forked)
+        *forked = false;
     QList<qint32> reached{0};
     QList<qint32> children;
     for (const QString& level : path.split(u'\\')) {
@@ -255,6 +257,8 @@ QList<qint32> ProjectQueries::CodesOfPath(const QString& path) const
         }
         if (next.isEmpty())
             return {};
+        if (forked && next.size() > 1)
+            *forked = true;
         reached = next;
     }
     return reached;

@@ -89,7 +89,9 @@ public:
     /// name compared as the store keeps it (cut to a name's length, any
     /// case): none, one, or several where sibling codes share a name. The
     /// whole path is followed, however deep; an empty level names none.
-    QList<qint32> CodesOfPath(const QString& path) const;
+    /// forked, when given, tells whether a level before the first that
+    /// names none reached several codes.
+    QList<qint32> CodesOfPath(const QString& path, bool* forked = nullptr) const;
     /// Appends the subcodes depth first, each child followed by its own
     /// subcodes, down to maxDepth levels (0: every level); with
     /// onlyActivated only activated codes are appended, while the walk

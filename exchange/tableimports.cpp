@@ -381,14 +381,11 @@ void AppendListedRows(QString& text, int heading, const QStringList& lines)
 
 /// Whether some level of a path, from the top, reaches more than one code:
 /// below the codes there a new code would have no one parent either.
-bool PassesSeveralCodes(const ProjectQueries& queries, const QStringList& levels)
+bool PassesSeveralCodes(const ProjectQueries& queries, const QString& path)
 {
-    for (qsizetype depth = 1; depth <= levels.size(); ++depth) {
-        const qsizetype found = queries.CodesOfPath(levels.first(depth).join(u'\\')).size();
-        if (found != 1)
-            return found > 1;
-    }
-    return false;
+    bool forked = false;
+    queries.CodesOfPath(path, &forked);
+    return forked;
 }
 
 /// The rows of a table that found no object, or more than one, for the
@@ -977,7 +974,7 @@ bool TableImports::ImportCodedSegmentsTable(QString text, bool emptyNoCoding, bo
                 break;
             // A column whose path passes sibling codes of one name codes
             // none of them; its cells still make the text.
-            if (PassesSeveralCodes(m_doc.GetQueries(), column.path.split(u'\\'))) {
+            if (PassesSeveralCodes(m_doc.GetQueries(), column.path)) {
                 severalCodes.append(column.path);
                 continue;
             }
@@ -1178,7 +1175,7 @@ QString TableImports::ImportCodeListText(QString& text, bool* ok)
             }
             // Where the path passes sibling codes of one name, which one is
             // meant cannot be told: neither gets the memo or a new subcode.
-            if (PassesSeveralCodes(m_doc.GetQueries(), levels)) {
+            if (PassesSeveralCodes(m_doc.GetQueries(), path)) {
                 several.append(path);
                 continue;
             }

@@ -443,6 +443,21 @@ void TellExportCancelled(const QString& path)
     ShowMessage(LoadString(TableWriterText::ExportCancelled).arg(QFileInfo(path).fileName()), MessageKind::Information);
 }
 
+ExportOutcome RunExport(int headingId, const QString& what, const QString& path, const std::function<bool()>& write)
+{
+    bool cancelled = false;
+    {
+        const ExportWait waiting(headingId, what, path);
+        if (write())
+            return ExportOutcome::Written;
+        cancelled = waiting.Cancelled();
+    }
+    if (!cancelled)
+        return ExportOutcome::Failed;
+    TellExportCancelled(path);
+    return ExportOutcome::Cancelled;
+}
+
 QString ExcelDatePattern(const QString& qtPattern)
 {
     QString pattern;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -189,6 +190,13 @@ private:
 
 /// Tells that the export to `path` was cancelled and nothing written there.
 void TellExportCancelled(const QString& path);
+
+/// How an export run under RunExport ended.
+enum class ExportOutcome { Written, Failed, Cancelled };
+/// Runs `write` (true when it wrote the file) under an ExportWait of
+/// `headingId`, `what` and `path`; a cancelled export is told once the
+/// window is gone. A failure is the caller's to tell.
+ExportOutcome RunExport(int headingId, const QString& what, const QString& path, const std::function<bool()>& write);
 
 /// An Excel number format from a Qt date or time pattern.
 QString ExcelDatePattern(const QString& qtPattern);

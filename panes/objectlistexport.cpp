@@ -207,25 +207,18 @@ bool ObjectListCtrl::Export(const QString& path, const QString& title, int kind,
 {
     QString error;
     QString written = path;
-    bool ok = false;
-    bool cancelled = false;
-    {
-        // The window names the list and the file above its counts and offers
-        // a Cancel, which leaves no file.
-        const ExportWait waiting(TableWriterText::ExportListHeading, title, path);
+    // The window names the list and the file above its counts and offers a
+    // Cancel, which leaves no file.
+    const ExportOutcome outcome = RunExport(TableWriterText::ExportListHeading, title, path, [&] {
         if (kind == ExportHtmlPage)
-            ok = ExportHtml(path, title, selectedOnly, &error);
-        else if (kind == ExportWorkbook)
-            ok = ExportExcel(path, title, selectedOnly, &written, &error);
-        else
-            ok = OpenInExcel(path, unicode, &error);
-        cancelled = !ok && waiting.Cancelled();
-    }
-    if (cancelled) {
-        TellExportCancelled(path);
+            return ExportHtml(path, title, selectedOnly, &error);
+        if (kind == ExportWorkbook)
+            return ExportExcel(path, title, selectedOnly, &written, &error);
+        return OpenInExcel(path, unicode, &error);
+    });
+    if (outcome == ExportOutcome::Cancelled)
         return false;
-    }
-    if (!ok) {
+    if (outcome == ExportOutcome::Failed) {
         ShowMessage(LoadString(ListText::ExportFailed).arg(QFileInfo(path).fileName(), error), MessageKind::Error);
         return false;
     }

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-
 ProjectDataEngine::ProjectDataEngine(const QString& dataType)
     : m_dataType(dataType), m_version(QLatin1String(schema::kCurrentVersion))
 {

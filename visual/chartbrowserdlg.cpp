@@ -738,18 +738,12 @@ bool CChartBrowserDlg::ExportExcel(const QString& path, const QString& sheetName
     QString saved;
     QString error;
     const ChartNameLookup names = [this](qint32 kind, qint32 id) { return ExportName(kind, id); };
-    bool written = false;
-    bool cancelled = false;
-    {
-        const ExportWait waiting(TableWriterText::ExportTableHeading, sheetName, path);
-        written = WriteChartWorkbook(ExportData(), names, path, sheetName, &saved, &error);
-        cancelled = !written && waiting.Cancelled();
-    }
-    if (cancelled) {
-        TellExportCancelled(path);
+    const ExportOutcome outcome = RunExport(TableWriterText::ExportTableHeading, sheetName, path, [&] {
+        return WriteChartWorkbook(ExportData(), names, path, sheetName, &saved, &error);
+    });
+    if (outcome == ExportOutcome::Cancelled)
         return false;
-    }
-    if (!written) {
+    if (outcome == ExportOutcome::Failed) {
         if (!error.isEmpty())
             ShowMessage(LoadString(ExportText::NotWritten).arg(QFileInfo(path).fileName(), error), MessageKind::Error);
         return false;
