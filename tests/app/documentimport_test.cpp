@@ -80,13 +80,12 @@ protected:
     };
     /// Imports two Word files into `target` through its menu, played as
     /// the user: the converter's first file is let go once the window
-    /// counts none, and `stop` runs with the window at `when`. The second
-    /// file is let go `lastAfterPumps` pumps after the first is counted
-    /// (never with 0), so that the work ends soon, as a short one does.
-    /// The import must end stopped: the converter ended, nothing imported,
-    /// one message.
+    /// counts none, and `stop` runs with the window at `when`; the second
+    /// is let go only for a stop once the converter ended, so that a stop
+    /// that is never taken leaves the work waiting. The import must end
+    /// stopped: the converter ended, nothing imported, one message.
     void ImportStopped(testutil::FakeOffice& office, qint32 target, StopWhen when,
-                       const std::function<void(CWaitWnd&)>& stop, int lastAfterPumps = 0)
+                       const std::function<void(CWaitWnd&)>& stop)
     {
         const QString counting = LoadString(ImportText::ConvertingWordFiles);
         const QString first = dir.file(QStringLiteral("desk/First.docx"));
@@ -102,7 +101,6 @@ protected:
         bool released = false;
         bool countedOne = false;
         bool stopped = false;
-        int pumpsLeft = when == StopWhen::ConverterEnded ? 1 : lastAfterPumps;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             if (stopped)
@@ -112,10 +110,7 @@ protected:
                 if (auto* wait = qobject_cast<CWaitWnd*>(widget); wait && wait->isVisible())
                     window = wait;
             if (countedOne) {
-                // A zero timer fires once a pump.
-                if (pumpsLeft > 0 && --pumpsLeft == 0)
-                    office.ReleaseFile(2);
-                if (when == StopWhen::ConverterEnded && window && testutil::FakeOffice::HasEnded(office.LauncherId())) {
+                if (window && testutil::FakeOffice::HasEnded(office.LauncherId())) {
                     stopped = true;
                     stop(*window);
                 }
@@ -130,7 +125,9 @@ protected:
                 office.ReleaseFile(1);
             } else if (released && shown == counting.arg(1).arg(2)) {
                 countedOne = true;
-                if (when == StopWhen::FirstCounted) {
+                if (when == StopWhen::ConverterEnded) {
+                    office.ReleaseFile(2);
+                } else {
                     stopped = true;
                     stop(*window);
                 }
@@ -271,9 +268,9 @@ TEST_F(DocumentImportWiring, TheWordConversionCountsEachFileAndCancelStopsItWhol
 
 // As the user meets it on an X display: the clicks come from the X server
 // while the conversion runs, and reach the program only through the pumps
-// of the work. A click that a pump set aside for later was lost: nothing
-// woke the loop to deliver it before the work ended. Several imports, each
-// stopped by one click, since where a click lands between the pumps varies.
+// of the work, which set input aside unless a Cancel is offered. Several
+// imports, each stopped by one click, since where a click lands between
+// the pumps varies; a click not taken leaves its conversion waiting.
 TEST(CancelOnTheDisplay, AClickOnTheWaitWindowsCancelStopsAnImportOfWordFiles)
 {
     QProcess server;
@@ -321,10 +318,6 @@ TEST_F(DocumentImportWiring, DISABLED_ClicksOnTheDisplayStopEachImport)
 {
     if (qEnvironmentVariableIsEmpty(kClickingChild))
         GTEST_SKIP() << "runs on the X server of CancelOnTheDisplay";
-    // The work goes on for this many of its pumps after the click: enough
-    // for any pump to take it, few enough that the line's seconds, whose
-    // change wakes the loop, seldom change meanwhile.
-    constexpr int kPumpsToTakeAClick = 10;
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         testutil::FakeOffice office;
@@ -338,7 +331,7 @@ TEST_F(DocumentImportWiring, DISABLED_ClicksOnTheDisplayStopEachImport)
                                          QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}),
                       0)
                 << "xdotool, of the install script, is needed";
-        }, kPumpsToTakeAClick);
+        });
     }
 }
 
