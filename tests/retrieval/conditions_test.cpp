@@ -115,6 +115,19 @@ protected:
         return columns[0].documents;
     }
 
+    /// The condition alone in each window: the documents the activation
+    /// and the quote matrix show, the crosstab's count, and the typology
+    /// table's count, which keeps a rule of its own.
+    void ExpectMetInEveryWindow(const ActivationCondition& condition, const Keys& met, qint32 typology)
+    {
+        doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
+        doc.GetActivation().ActivateByVariables({condition}, false);
+        EXPECT_EQ(ActivatedDocuments(), met);
+        EXPECT_EQ(CrosstabDocuments(condition), qint32(met.size()));
+        EXPECT_EQ(QuotedDocuments(condition), met);
+        EXPECT_EQ(TypologyDocuments(condition), typology);
+    }
+
     qint32 place = 0;
     qint32 asked = 0;
     qint32 quoted = 0;
@@ -146,12 +159,7 @@ TEST_F(Conditions, OneRowSelectsTheSameDocumentsInEveryWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
-        doc.GetActivation().ActivateByVariables({c.condition}, false);
-        EXPECT_EQ(ActivatedDocuments(), c.met);
-        EXPECT_EQ(CrosstabDocuments(c.condition), qint32(c.met.size()));
-        EXPECT_EQ(QuotedDocuments(c.condition), c.met);
-        EXPECT_EQ(TypologyDocuments(c.condition), c.typology);
+        ExpectMetInEveryWindow(c.condition, c.met, c.typology);
     }
 }
 
@@ -199,12 +207,7 @@ TEST_F(Conditions, ADateMeetsTheSameConditionsInEveryWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        doc.GetActivation().DeactivateAll(DeactivationOption::Documents | DeactivationOption::Codes);
-        doc.GetActivation().ActivateByVariables({c.condition}, false);
-        EXPECT_EQ(ActivatedDocuments(), c.met);
-        EXPECT_EQ(CrosstabDocuments(c.condition), qint32(c.met.size()));
-        EXPECT_EQ(QuotedDocuments(c.condition), c.met);
-        EXPECT_EQ(TypologyDocuments(c.condition), qint32(c.met.size()));
+        ExpectMetInEveryWindow(c.condition, c.met, qint32(c.met.size()));
     }
 }
 
