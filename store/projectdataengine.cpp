@@ -723,6 +723,56 @@ bool ProjectDataEngine::ListModels(QList<qint32>& ids, QStringList& names)
 }
 
 // ---------------------------------------------------------------------------
+// Undo records of coding actions
+
+bool ProjectDataEngine::HasCodingUndoTable()
+{
+    dao::Recordset rs(m_db);
+    return rs.Open(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='sys_CodingUndo';")) &&
+           !rs.IsEOF();
+}
+
+bool ProjectDataEngine::ReadCodingUndo(qint32 action, QByteArray& bytes)
+{
+    bytes.clear();
+    if (!IsOpen())
+        return FailRead();
+    if (!HasCodingUndoTable())
+        return true;
+    dao::Recordset rs(m_db);
+    if (!rs.Open(QStringLiteral("SELECT [Data] FROM [sys_CodingUndo] WHERE [Action]=?;"), {action}))
+        return FailRead();
+    QString reason;
+    if (!rs.IsEOF() && !DecompressBlob(rs.GetValue(0).toByteArray(), bytes, &reason))
+        return FailText(StoreText::DamagedValue, EngineError::BadValue,
+                        QStringLiteral("sys_CodingUndo, %1: %2").arg(action).arg(reason));
+    return true;
+}
+
+bool ProjectDataEngine::WriteCodingUndo(qint32 action, const QByteArray& bytes)
+{
+    if (!WriteHeldFirst())
+        return false;
+    dao::Transaction transaction(m_db);
+    const bool ok =
+        transaction.IsActive() &&
+        (HasCodingUndoTable() ||
+         m_db.Execute(QStringLiteral("CREATE TABLE [sys_CodingUndo]([Action] INTEGER PRIMARY KEY, [Data] BLOB);"))) &&
+        m_db.Execute(QStringLiteral("INSERT OR REPLACE INTO [sys_CodingUndo]([Action],[Data]) VALUES(?,?);"),
+                     {action, StoredBlobValue(bytes)}) &&
+        transaction.Commit();
+    return ok || FailDb();
+}
+
+bool ProjectDataEngine::DeleteCodingUndo(qint32 action)
+{
+    if (!WriteHeldFirst())
+        return false;
+    return !HasCodingUndoTable() ||
+           m_db.Execute(QStringLiteral("DELETE FROM [sys_CodingUndo] WHERE [Action]=?;"), {action}) || FailDb();
+}
+
+// ---------------------------------------------------------------------------
 // Held writes
 
 bool ProjectDataEngine::HoldWrites()

@@ -151,6 +151,14 @@ public:
     bool DeleteModel(qint32 modelId) override;
     bool ListModels(QList<qint32>& ids, QStringList& names) override;
 
+    /// The undo records of coding actions, one by action: read (empty when
+    /// there is none), written (replacing one there) and removed. Their
+    /// table is made with the first record a file gets: a key-value row of
+    /// sys_Setup for each action would make every setting's lookup slower.
+    bool ReadCodingUndo(qint32 action, QByteArray& bytes);
+    bool WriteCodingUndo(qint32 action, const QByteArray& bytes);
+    bool DeleteCodingUndo(qint32 action);
+
     bool BeginTrans() override;
     bool CommitTrans() override;
     bool Rollback() override;
@@ -234,6 +242,8 @@ private:
     void ClearError();
 
     bool CreateSystemTables();
+    /// Whether the file has the table of the coding actions' undo records.
+    bool HasCodingUndoTable();
     /// Refuses, with the reason, a path that holds no project file: missing,
     /// unreadable, a Jet database or anything else.
     bool CheckFileKind(const QString& path);
