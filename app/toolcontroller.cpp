@@ -472,14 +472,18 @@ void ToolController::UndoRecentCodingAction(int n)
             return;
     }
     bool undone = false;
+    QString refusal;
     {
         const WaitCursor wait;
         const bool waitShown = ShowWaitWindow(LoadString(57761).arg(0));
-        undone = document->GetCodings().UndoCodingAction(n);
+        undone = document->GetCodings().UndoCodingAction(n, &refusal);
         if (waitShown)
             CloseWaitWindow();
     }
-    if (!undone)
+    // Later work in the way is the user's to settle; a refused write is the file's.
+    if (!undone && !refusal.isEmpty())
+        ShowMessage(refusal, MessageKind::Warning);
+    else if (!undone)
         ShowMessage(LoadString(RefusedWriteText::UndoCodings), MessageKind::Error);
     m_services.UpdateStatus();
     m_services.RefreshBrowser();

@@ -18,6 +18,7 @@
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fieldvalue.h"
+#include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 using namespace rowfields;
 
@@ -40,7 +42,15 @@ constexpr int kCodingsMovedText = 219932;         // "%1 coded segments moved: %
 constexpr int kCodingsMergedText = 219933;        // "..., %3 existing ones merged into others"
 constexpr int kCodingsMovedMergedText = 219934;   // "%1 coded segments moved: ..., %4 existing ones merged ..."
 constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
-constexpr qint32 kUndoRecordVersion = 1;  // the layout of a stored undo record
+// The layouts of a stored undo record: the first kept the codings the action
+// changed or deleted; the second also what it left, to tell later work by.
+constexpr qint32 kFirstUndoRecordVersion = 1;
+constexpr qint32 kUndoRecordVersion = 2;
+constexpr int kUndoRefusedText = 219936;           // "The coding action \"%1\" cannot be undone ..."
+constexpr int kChangedByLaterActionLine = 219937;  // "%1 of \"%2\": changed by the later coding action ..."
+constexpr int kChangedSinceLine = 219938;          // "%1 of \"%2\": changed, merged or deleted since"
+constexpr int kCodedSinceLine = 219939;            // "%1 of \"%2\": coded again since on the code"
+constexpr qsizetype kMaxObstacleLines = 8;
 /// Union, and the coding met keeps its weight, comment, author, date and
 /// colour: segments a command hands to a code. Never a stored setting.
 constexpr OverlapMode kWiden = OverlapMode(4);
@@ -106,6 +116,13 @@ bool CodingExtentsConflict(const CodingExtent& added, const CodingExtent& stored
         return true;
     return added.start < stored.finish && stored.start < added.finish && added.x1 <= stored.x2 &&
            stored.x1 <= added.x2;
+}
+
+QString JoinComments(const QString& own, const QString& added)
+{
+    if (added.isEmpty() || own.contains(added))
+        return own;
+    return own.isEmpty() ? added : own + QStringLiteral("\n\n") + added;
 }
 
 QString CodingTallyText(const CodingTally& tally, bool moved)
@@ -223,6 +240,12 @@ qint32 Codings::ScanOverlaps(CodingRecord& record, OverlapMode mode, const Topic
     }
 }
 
+bool Codings::MeetsAnotherCoding(const CodingRecord& record) const
+{
+    CodingRecord probe = record;
+    return ScanOverlaps(probe, OverlapMode::Replace, m_db, {record.ID}) != OverlapResult::Free;
+}
+
 bool Codings::AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written, bool commitEdits)
 {
     const Added added = Add(record, actionId, overlapMode, commitEdits);
@@ -249,6 +272,14 @@ Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, OverlapMode 
                                                ? HeldOverlap(record, overlapMode)
                                                : std::nullopt;
         overlap = held ? *held : FindOverlappingCoding(record, overlapMode, nullptr);
+        // A selection that meets two or more codings of the code joins them:
+        // given the selection's extent, the first would drop the others'
+        // text beyond it.
+        if (overlap == OverlapResult::Replace && MeetsAnotherCoding(record)) {
+            overlapMode = kWiden;
+            record.ID = 0;
+            overlap = FindOverlappingCoding(record, overlapMode, nullptr);
+        }
         // An equal coding or a dropped overlap: nothing to write, nothing to rerun.
         if (overlap == OverlapResult::Drop || (overlap != OverlapResult::Free && record.ID == 0))
             return Added::Refused;
@@ -363,9 +394,19 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId, q
                  !AddToStoredCount(documentRow, variable, 1)))
                 return Added::Failed;
         }
+        // A coding of an action that no caller records keeps its part of
+        // the action's undo record beside it: as it was made.
+        if (restoredKey < 0 && action > 0 && !m_recording && !m_batching) {
+            UndoRecord part;
+            part.left.append(LeftCoding{true, {}});
+            if (!ReadCodingState(key, part.left.first().state) || !AddToUndoRecord(action, part))
+                return Added::Failed;
+        }
         if (own && !own->Commit())
             return Added::Failed;
     }
+    if (m_recording && restoredKey < 0)
+        m_made.append(key);
     record.ID = key;
     record.TAID = action;
     record.Text.clear();
@@ -716,6 +757,15 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
         FillCodingRow(row, record, std::nullopt);
         if (colour)
             SetInt(row, CodingField::Type, *colour);
+        // What the codings merged away said stays said: their comments join
+        // the one that stays, and so does the comment a command hands over.
+        QString comment = TextOf(row, CodingField::Comment);
+        if (mode == kWiden)
+            comment = JoinComments(comment, record.Comment);
+        for (const qint32 gone : std::as_const(absorbed))
+            comment = JoinComments(comment, TextOfKey(m_db, ObjectKind::Codings, gone, CodingField::Comment));
+        if (comment != TextOf(row, CodingField::Comment))
+            SetText(row, CodingField::Comment, comment);
         if (extentChanged && record.IsText == 1) {
             // The record's text, preview and shares describe its own extent:
             // those of the stored extent come from the document.
@@ -1098,31 +1148,64 @@ QString Codings::UndoRecordKey(qint32 action)
     return QStringLiteral("CodingUndo_%1").arg(action);
 }
 
-QByteArray Codings::EncodePriors(const QList<PriorCoding>& priors)
+bool Codings::ReadUndoRecord(qint32 action, QByteArray& stored, bool* inSettings) const
+{
+    // An earlier version kept the records among the settings.
+    if (!m_state.m_engine || !m_state.m_engine->ReadCodingUndo(action, stored))
+        return false;
+    if (!stored.isEmpty())
+        return true;
+    if (!m_document.ReadSettingData(UndoRecordKey(action), stored))
+        return false;
+    if (inSettings)
+        *inSettings = !stored.isEmpty();
+    return true;
+}
+
+bool Codings::WriteUndoRecord(qint32 action, const QByteArray& bytes, bool inSettings)
+{
+    return m_state.m_engine && m_state.m_engine->WriteCodingUndo(action, bytes) &&
+           (!inSettings || m_document.DeleteSetting(UndoRecordKey(action)));
+}
+
+bool Codings::DeleteUndoRecord(qint32 action)
+{
+    return m_state.m_engine && m_state.m_engine->DeleteCodingUndo(action) &&
+           m_document.DeleteSetting(UndoRecordKey(action));
+}
+
+QByteArray Codings::EncodeUndoRecord(const UndoRecord& record)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << kUndoRecordVersion << qint32(priors.size());
-    for (const PriorCoding& prior : priors) {
+    out << kUndoRecordVersion << qint32(record.priors.size());
+    for (const PriorCoding& prior : record.priors) {
         const CodingRecord& r = prior.record;
         out << prior.deleted << r.ID << r.TAID << r.Type << r.TextID << r.WordID << r.StartChar << r.FinishChar
             << r.StartPara << r.FinishPara << r.Weight << r.Preview << r.Text << r.Author << r.Date.value
             << r.Comment << r.GroupID << r.PosX1 << r.PosX2 << r.Page << r.IsText << r.Area << r.Coverage;
     }
+    out << qint32(record.left.size());
+    for (const LeftCoding& left : record.left) {
+        const CodingRecord& r = left.state;
+        out << left.own << r.ID << r.TextID << r.WordID << r.Page << r.IsText << r.StartChar << r.FinishChar
+            << r.PosX1 << r.PosX2 << r.Weight << r.Comment;
+    }
     return bytes;
 }
 
-bool Codings::DecodePriors(const QByteArray& bytes, QList<PriorCoding>& priors)
+bool Codings::DecodeUndoRecord(const QByteArray& bytes, UndoRecord& record)
 {
-    priors.clear();
+    record = {};
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
     qint32 version = 0;
     qint32 count = 0;
     in >> version >> count;
     // A record of a later version is not guessed at.
-    if (in.status() != QDataStream::Ok || version != kUndoRecordVersion || count < 0)
+    if (in.status() != QDataStream::Ok || version < kFirstUndoRecordVersion || version > kUndoRecordVersion ||
+        count < 0)
         return false;
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         PriorCoding prior;
@@ -1131,9 +1214,22 @@ bool Codings::DecodePriors(const QByteArray& bytes, QList<PriorCoding>& priors)
             r.StartPara >> r.FinishPara >> r.Weight >> r.Preview >> r.Text >> r.Author >> r.Date.value >> r.Comment >>
             r.GroupID >> r.PosX1 >> r.PosX2 >> r.Page >> r.IsText >> r.Area >> r.Coverage;
         r.DateGiven = true;
-        priors.append(std::move(prior));
+        record.priors.append(std::move(prior));
     }
-    return in.status() == QDataStream::Ok && priors.size() == count;
+    if (in.status() != QDataStream::Ok || record.priors.size() != count)
+        return false;
+    // The first layout kept nothing of what the action left.
+    if (version == kFirstUndoRecordVersion)
+        return true;
+    in >> count;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        LeftCoding left;
+        CodingRecord& r = left.state;
+        in >> left.own >> r.ID >> r.TextID >> r.WordID >> r.Page >> r.IsText >> r.StartChar >> r.FinishChar >>
+            r.PosX1 >> r.PosX2 >> r.Weight >> r.Comment;
+        record.left.append(std::move(left));
+    }
+    return in.status() == QDataStream::Ok && count >= 0 && record.left.size() == count;
 }
 
 void Codings::BeginUndoRecord()
@@ -1142,6 +1238,7 @@ void Codings::BeginUndoRecord()
     m_recordMark = CodingKeyMark();
     m_priors.clear();
     m_priorAt.clear();
+    m_made.clear();
 }
 
 void Codings::RecordPrior(qint32 coding, bool deleted)
@@ -1163,11 +1260,92 @@ void Codings::RecordPrior(qint32 coding, bool deleted)
     m_priors.append(std::move(prior));
 }
 
+bool Codings::ReadCodingState(qint32 coding, CodingRecord& state) const
+{
+    RowBuffer row;
+    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, false))
+        return false;
+    state.CopyFrom(row, true);
+    return true;
+}
+
+bool Codings::SamePlace(const CodingRecord& a, const CodingRecord& b)
+{
+    return std::tie(a.TextID, a.WordID, a.Page, a.IsText, a.StartChar, a.FinishChar, a.PosX1, a.PosX2) ==
+           std::tie(b.TextID, b.WordID, b.Page, b.IsText, b.StartChar, b.FinishChar, b.PosX1, b.PosX2);
+}
+
+bool Codings::SameState(const CodingRecord& a, const CodingRecord& b)
+{
+    return SamePlace(a, b) && a.Weight == b.Weight && a.Comment == b.Comment;
+}
+
+bool Codings::StoredAsRecorded(const CodingRecord& prior) const
+{
+    RowBuffer row;
+    if (!m_db.ReadRow(ObjectKind::Codings, prior.ID, row, true))
+        return false;
+    CodingRecord now;
+    now.CopyFrom(row, true);
+    return SameState(now, prior) &&
+           std::tie(now.TAID, now.Type, now.StartPara, now.FinishPara, now.Preview, now.Text, now.Author, now.Date.value,
+                    now.GroupID, now.Area, now.Coverage) ==
+               std::tie(prior.TAID, prior.Type, prior.StartPara, prior.FinishPara, prior.Preview, prior.Text,
+                        prior.Author, prior.Date.value, prior.GroupID, prior.Area, prior.Coverage);
+}
+
 bool Codings::StoreUndoRecord(qint32 action)
 {
+    UndoRecord record;
     const QList<PriorCoding> priors = std::exchange(m_priors, {});
+    const QList<qint32> made = std::exchange(m_made, {});
     EndUndoRecord();
-    return action == 0 || m_document.WriteSettingData(UndoRecordKey(action), EncodePriors(priors));
+    if (action == 0)
+        return true;
+    for (const qint32 coding : made) {
+        LeftCoding left{true, {}};
+        // One the action made and then merged into another is gone.
+        if (ReadCodingState(coding, left.state) && left.state.TAID == action)
+            record.left.append(std::move(left));
+    }
+    for (const PriorCoding& prior : priors) {
+        LeftCoding left{false, {}};
+        if (!prior.deleted && ReadCodingState(prior.record.ID, left.state)) {
+            // A coding the action met but left as it was needs no undo.
+            if (StoredAsRecorded(prior.record))
+                continue;
+            record.left.append(std::move(left));
+        }
+        record.priors.append(prior);
+    }
+    return AddToUndoRecord(action, record);
+}
+
+bool Codings::AddToUndoRecord(qint32 action, const UndoRecord& part)
+{
+    UndoRecord record;
+    QByteArray stored;
+    bool inSettings = false;
+    if (!ReadUndoRecord(action, stored, &inSettings))
+        return false;
+    if (stored.isEmpty() || !DecodeUndoRecord(stored, record)) {
+        record = part;
+    } else {
+        // The same action written in several calls: a coding keeps the
+        // state it had before the first, and the state the last one left.
+        QSet<qint32> kept;
+        for (const PriorCoding& prior : std::as_const(record.priors))
+            kept.insert(prior.record.ID);
+        for (const PriorCoding& prior : part.priors) {
+            if (!kept.contains(prior.record.ID))
+                record.priors.append(prior);
+        }
+        for (const LeftCoding& left : part.left) {
+            record.left.removeIf([&left](const LeftCoding& old) { return old.state.ID == left.state.ID; });
+            record.left.append(left);
+        }
+    }
+    return WriteUndoRecord(action, EncodeUndoRecord(record), inSettings);
 }
 
 void Codings::EndUndoRecord()
@@ -1175,6 +1353,7 @@ void Codings::EndUndoRecord()
     m_recording = false;
     m_priors.clear();
     m_priorAt.clear();
+    m_made.clear();
 }
 
 bool Codings::RestoreChangedCoding(const CodingRecord& prior)
@@ -1192,6 +1371,155 @@ bool Codings::RestoreChangedCoding(const CodingRecord& prior)
     return true;
 }
 
+QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList<qint32>& own,
+                                          const QHash<qint32, LaterChange>& later, UndoPlan& plan) const
+{
+    QList<Obstacle> obstacles;
+    QSet<qint32> named;
+    const auto stand = [&](Obstacle::Kind kind, const CodingRecord& coding) {
+        if (!named.contains(coding.ID)) {
+            named.insert(coding.ID);
+            obstacles.append({kind, coding});
+        }
+    };
+    // Where the document or the code went since, their codings went with
+    // them: nothing there to check or put back.
+    const auto placeStands = [this](const CodingRecord& coding) {
+        return m_state.HasRow(ObjectKind::Documents, coding.TextID) && m_state.HasRow(ObjectKind::Codes, coding.WordID);
+    };
+    // Each coding the action left must be as it left it: one changed since
+    // holds later work that the undo would take back. Of its own codings the
+    // comment and weight count too, for the undo deletes them; one of them
+    // deleted since may stay so, unless a later action merged it away, whose
+    // undo would bring it back.
+    QHash<qint32, const CodingRecord*> leftState;
+    for (const LeftCoding& left : record.left) {
+        leftState.insert(left.state.ID, &left.state);
+        if (!placeStands(left.state))
+            continue;
+        CodingRecord now;
+        if (!ReadCodingState(left.state.ID, now)) {
+            if (!left.own || later.contains(left.state.ID))
+                stand(Obstacle::Changed, left.state);
+        } else if (!SamePlace(now, left.state) ||
+                   (left.own && (now.Weight != left.state.Weight || now.Comment != left.state.Comment))) {
+            stand(Obstacle::Changed, now);
+        }
+    }
+    for (const PriorCoding& prior : record.priors) {
+        const CodingRecord& was = prior.record;
+        if (!placeStands(was))
+            continue;
+        CodingRecord now;
+        const bool present = ReadCodingState(was.ID, now);
+        if (prior.deleted) {
+            if (!present)
+                plan.deleted.append(was);
+            else if (!SameState(now, was))
+                stand(Obstacle::Changed, now);
+            continue;
+        }
+        // Gone: the check above names it; a record without the codings it
+        // left lets the user's deletion stand.
+        if (!present)
+            continue;
+        CodingRecord back = was;
+        if (const CodingRecord* left = leftState.value(was.ID)) {
+            // A comment or weight given since stays where the action left
+            // that field as it was; where both changed it, neither wins.
+            const auto keep = [&](auto CodingRecord::*field) {
+                if (now.*field == left->*field)
+                    return;
+                if (was.*field != left->*field)
+                    stand(Obstacle::Changed, now);
+                back.*field = now.*field;
+            };
+            keep(&CodingRecord::Comment);
+            keep(&CodingRecord::Weight);
+        }
+        plan.changed.append(back);
+    }
+
+    // What comes back must not meet a coding of its code that stays: that
+    // text was coded on the code again since.
+    const TopicTable* table = m_db.GetTable(ObjectKind::Codings);
+    const CodingOffsets at(*table);
+    if (!at.IsComplete())
+        return obstacles;
+    QSet<qint32> settled(own.cbegin(), own.cend());
+    for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted})
+        for (const CodingRecord& back : *list)
+            settled.insert(back.ID);
+    for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted}) {
+        for (const CodingRecord& back : *list) {
+            const bool range = back.IsText == kTextRangeOnPage;
+            const Extent extent{back.StartChar, back.FinishChar, back.PosX1, back.PosX2};
+            QList<qint32> met;
+            table->ForEachRowOfParent(ObjectKind::Documents, back.TextID, [&](qint32 key, const char* row) {
+                if (settled.contains(key) || IntAt(row, at.code) != back.WordID || IntAt(row, at.page) != back.Page)
+                    return;
+                const Extent other{IntAt(row, at.start), IntAt(row, at.finish), IntAt(row, at.x1), IntAt(row, at.x2)};
+                if (MeetingOf(extent, other, range) != Meeting::None)
+                    met.append(key);
+            });
+            for (const qint32 key : std::as_const(met)) {
+                CodingRecord now;
+                if (ReadCodingState(key, now))
+                    stand(Obstacle::CodedSince, now);
+            }
+        }
+    }
+    return obstacles;
+}
+
+QString Codings::ActionLine(const CodingAction& action) const
+{
+    return QStringLiteral("%1  (%2)").arg(m_db.FormatRowDisplay(ObjectKind::Codes, action.code, true),
+                                          QString::number(action.count));
+}
+
+QHash<qint32, Codings::LaterChange> Codings::LaterChanges(qsizetype n, const QList<CodingAction>& actions) const
+{
+    QHash<qint32, LaterChange> changes;
+    // Newest first: the one to undo first is the most recent that changed it.
+    for (qsizetype i = 0; i < n; ++i) {
+        QByteArray stored;
+        UndoRecord later;
+        if (!ReadUndoRecord(actions.at(i).action, stored) || stored.isEmpty() ||
+            !DecodeUndoRecord(stored, later))
+            continue;
+        for (const PriorCoding& prior : std::as_const(later.priors))
+            if (!changes.contains(prior.record.ID))
+                changes.insert(prior.record.ID, {i, prior.record});
+    }
+    return changes;
+}
+
+QString Codings::RefusalText(qsizetype n, const QList<CodingAction>& actions, const QList<Obstacle>& obstacles,
+                             const QHash<qint32, LaterChange>& changes) const
+{
+    QStringList lines;
+    for (const Obstacle& obstacle : obstacles) {
+        if (lines.size() == kMaxObstacleLines) {
+            lines.append(QStringLiteral("…"));
+            break;
+        }
+        const CodingRecord& coding = obstacle.coding;
+        const QString where = QStringLiteral("%1: %2-%3")
+                                  .arg(m_document.GetQueries().Title(ObjectKind::Documents, coding.TextID))
+                                  .arg(coding.StartChar)
+                                  .arg(coding.FinishChar);
+        const QString code = m_db.FormatRowDisplay(ObjectKind::Codes, coding.WordID, true);
+        if (obstacle.kind == Obstacle::CodedSince)
+            lines.append(LoadString(kCodedSinceLine).arg(where, code));
+        else if (const auto later = changes.constFind(coding.ID); later != changes.cend())
+            lines.append(LoadString(kChangedByLaterActionLine).arg(where, code, ActionLine(actions.at(later->action))));
+        else
+            lines.append(LoadString(kChangedSinceLine).arg(where, code));
+    }
+    return LoadString(kUndoRefusedText).arg(ActionLine(actions.at(n)), lines.join(u'\n'));
+}
+
 QList<qint32> Codings::UnrestorableCodings(qint32 n)
 {
     const QList<CodingAction> actions = ListCodingActions();
@@ -1199,7 +1527,7 @@ QList<qint32> Codings::UnrestorableCodings(qint32 n)
         return {};
     const qint32 action = actions.at(n).action;
     QByteArray stored;
-    if (m_document.ReadSettingData(UndoRecordKey(action), stored) && !stored.isEmpty())
+    if (ReadUndoRecord(action, stored) && !stored.isEmpty())
         return {};
     // Without a record, a coding the action changed was there before it and
     // was written when it was: the older codings of its code stamped within
@@ -1228,8 +1556,10 @@ QList<qint32> Codings::UnrestorableCodings(qint32 n)
     return codings;
 }
 
-bool Codings::UndoCodingAction(qint32 n)
+bool Codings::UndoCodingAction(qint32 n, QString* refusal)
 {
+    if (refusal)
+        refusal->clear();
     const QList<CodingAction> actions = ListCodingActions();
     if (n < 0 || n >= actions.size())
         return false;
@@ -1237,9 +1567,27 @@ bool Codings::UndoCodingAction(qint32 n)
     const QList<qint32> codings = ActionCodings(action);
     SetWaitText(LoadString(DocumentText::UndoingCodings).arg(0));
     QByteArray stored;
-    QList<PriorCoding> priors;
-    if (!m_document.ReadSettingData(UndoRecordKey(action), stored) || (!stored.isEmpty() && !DecodePriors(stored, priors)))
+    UndoRecord record;
+    if (!ReadUndoRecord(action, stored) || (!stored.isEmpty() && !DecodeUndoRecord(stored, record)))
         return false;
+    const QHash<qint32, LaterChange> later = LaterChanges(n, actions);
+    UndoPlan plan;
+    QList<Obstacle> obstacles;
+    if (stored.isEmpty()) {
+        // Without a record the action's own codings are all it knows: one a
+        // later action changed or merged away is that action's to give
+        // back first.
+        for (const LaterChange& change : later)
+            if (change.was.TAID == action)
+                obstacles.append({Obstacle::Changed, change.was});
+    } else {
+        obstacles = PlanUndo(record, codings, later, plan);
+    }
+    if (!obstacles.isEmpty()) {
+        if (refusal)
+            *refusal = RefusalText(n, actions, obstacles, later);
+        return false;
+    }
     if (stored.isEmpty())
         return m_state.m_deletion.DeleteTopicRows(ObjectKind::Codings, codings, DocumentText::UndoingCodings);
     // The action's codings go, then the older ones come back as they were:
@@ -1250,19 +1598,15 @@ bool Codings::UndoCodingAction(qint32 n)
         bool ok = transaction.IsActive() &&
                   m_state.m_deletion.DeleteRowsInTransaction(ObjectKind::Codings, codings, deletion,
                                                              DocumentText::UndoingCodings);
-        for (qsizetype i = 0; ok && i < priors.size(); ++i) {
-            CodingRecord record = priors.at(i).record;
-            if (m_state.HasRow(ObjectKind::Codings, record.ID)) {
-                ok = RestoreChangedCoding(record);
-            } else if (priors.at(i).deleted && m_state.HasRow(ObjectKind::Documents, record.TextID) &&
-                       m_state.HasRow(ObjectKind::Codes, record.WordID)) {
-                // A coding the user deleted since stays deleted; one the action
-                // took comes back under its own key.
-                qint32 none = -1;
-                ok = WriteNewCoding(record, none, record.ID) != Added::Failed;
-            }
+        for (qsizetype i = 0; ok && i < plan.changed.size(); ++i)
+            ok = RestoreChangedCoding(plan.changed.at(i));
+        for (qsizetype i = 0; ok && i < plan.deleted.size(); ++i) {
+            // A coding the action took comes back under its own key.
+            CodingRecord back = plan.deleted.at(i);
+            qint32 none = -1;
+            ok = WriteNewCoding(back, none, back.ID) != Added::Failed;
         }
-        ok = ok && m_document.DeleteSetting(UndoRecordKey(action)) && transaction.Commit();
+        ok = ok && DeleteUndoRecord(action) && transaction.Commit();
         if (!ok)
             return false;
     }

@@ -71,7 +71,12 @@ public:
     /// into the row; record.ID names the stored coding. commitEdits first
     /// has the frame write the browser's edits. True when the coding counts
     /// as activated (IsActivated) and passes the weight filter: the caller
-    /// then reruns the retrieval once.
+    /// then reruns the retrieval once. In mode Replace a record that meets
+    /// one coding of the code gives it its extent; one that meets two or
+    /// more joins them into the first, over the union of all, which keeps
+    /// its weight and takes the others' comments. Outside a transaction of
+    /// the document and an undo record of the caller's, a new coding of an
+    /// action is written with its part of the action's undo record.
     bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written = nullptr,
                    bool commitEdits = true);
     /// Looks among the codings of the record's document with its code and
@@ -179,14 +184,35 @@ public:
     /// Undoes the action n steps below the most recent one (0: the most
     /// recent) in one transaction: deletes its codings and puts back, as
     /// its undo record keeps them, the codings it widened, narrowed or
-    /// deleted; false (nothing changed) when there are fewer actions or the
-    /// project refused a write.
-    [[nodiscard]] bool UndoCodingAction(qint32 n);
+    /// deleted. Later work stays whole: a comment or weight given since to
+    /// a coding it changed is kept where the action did not change that
+    /// field; where later work changed what the undo would delete or put
+    /// back, or coded that text on the code again, the undo refuses before
+    /// it runs and refusal says what stands in the way. False (nothing
+    /// changed) when there are fewer actions, the undo is refused or the
+    /// project refused a write (refusal then empty).
+    [[nodiscard]] bool UndoCodingAction(qint32 n, QString* refusal = nullptr);
     /// The codings an undo of that action cannot put back as they were: for
     /// an action stored without an undo record (by an earlier version), the
     /// other codings of its code that were written when it was (it may have
     /// changed them); empty when it has a record or changed none.
     QList<qint32> UnrestorableCodings(qint32 n);
+
+    // The undo record of a coding action: the codings older than the action
+    // that it changed or deleted, each as it was before, and each coding it
+    // left (made or changed) as it left it, by which its undo tells later
+    // work. The commands that make an action record it themselves; a caller
+    // that makes one of many AddCoding calls inside a transaction of the
+    // document records it around them.
+    /// Starts recording: codings with keys up to the current mark count as
+    /// older than the action.
+    void BeginUndoRecord();
+    /// Stores the record under the action (nothing without an action),
+    /// joined to one stored under it before, and stops recording; false
+    /// when the project refused it.
+    [[nodiscard]] bool StoreUndoRecord(qint32 action);
+    /// Stops recording without storing.
+    void EndUndoRecord();
 
 private:
     /// What adding one coding came to.
@@ -210,6 +236,9 @@ private:
     CodingTally TallyOf(qint32 code, qint32 mark, qint32 handed, qint32 held) const;
     /// Reversed ranges turned round, the weight kept within 0 to 100.
     static void Normalise(CodingRecord& record);
+    /// Whether the record meets a coding of its code other than the one it
+    /// names.
+    bool MeetsAnotherCoding(const CodingRecord& record) const;
     /// FindOverlappingCoding, skipping the listed codings.
     static qint32 ScanOverlaps(CodingRecord& record, OverlapMode mode, const TopicDatabase& store,
                                const QSet<qint32>& skip);
@@ -262,27 +291,68 @@ private:
     /// The codings of the action.
     QList<qint32> ActionCodings(qint32 action) const;
 
-    // The undo record of a coding action: the codings older than the action
-    // that it changed or deleted, each as it was before, stored in the
-    // project under the action's key.
     struct PriorCoding {
         bool deleted = false;  // the action deleted it (else it changed it)
         CodingRecord record;   // with its ID
     };
-    /// Starts recording: codings with keys up to the current mark count as
-    /// older than the action.
-    void BeginUndoRecord();
+    struct LeftCoding {
+        bool own = false;     // the action made it
+        CodingRecord state;   // its ID, place, extent, weight and comment
+    };
+    struct UndoRecord {
+        QList<PriorCoding> priors;
+        QList<LeftCoding> left;
+    };
+    /// What stands in the way of an undo, at one coding.
+    struct Obstacle {
+        enum Kind { Changed, CodedSince } kind;
+        CodingRecord coding;  // as it is now, or as the action left it when gone
+    };
+    /// What an undo puts back.
+    struct UndoPlan {
+        QList<CodingRecord> changed;  // codings it changed, as they come back
+        QList<CodingRecord> deleted;  // codings it deleted, as they come back
+    };
     /// Keeps the coding as it is now, unless it is new or kept already.
     void RecordPrior(qint32 coding, bool deleted);
-    /// Stores the record under the action (nothing without an action) and
-    /// stops recording; false when the project refused it.
-    [[nodiscard]] bool StoreUndoRecord(qint32 action);
-    void EndUndoRecord();
+    /// The coding's place, extent, weight, comment and action, without its
+    /// text; false when it is absent.
+    bool ReadCodingState(qint32 coding, CodingRecord& state) const;
+    static bool SamePlace(const CodingRecord& a, const CodingRecord& b);
+    static bool SameState(const CodingRecord& a, const CodingRecord& b);
+    /// Whether the coding holds every stored field as the record keeps it.
+    bool StoredAsRecorded(const CodingRecord& prior) const;
+    /// Joins the part to the record stored under the action, or stores it.
+    [[nodiscard]] bool AddToUndoRecord(qint32 action, const UndoRecord& part);
+    /// A coding that an action after the one undone changed or merged away.
+    struct LaterChange {
+        qsizetype action;  // the most recent such action: its index in the list
+        CodingRecord was;  // the coding before it
+    };
+    /// The undo of the action against the project as it is now: what it
+    /// puts back, or what stands in the way.
+    QList<Obstacle> PlanUndo(const UndoRecord& record, const QList<qint32>& own,
+                             const QHash<qint32, LaterChange>& later, UndoPlan& plan) const;
+    /// The codings that the records of the actions before the n-th in the
+    /// list (those after it) keep as they were before them.
+    QHash<qint32, LaterChange> LaterChanges(qsizetype n, const QList<CodingAction>& actions) const;
+    /// The refusal that names the obstacles; a later action that changed a
+    /// coding is named to be undone first.
+    QString RefusalText(qsizetype n, const QList<CodingAction>& actions, const QList<Obstacle>& obstacles,
+                        const QHash<qint32, LaterChange>& changes) const;
+    /// The line of the undo list for the action.
+    QString ActionLine(const CodingAction& action) const;
     /// Puts back a coding the action changed, as the record keeps it.
     [[nodiscard]] bool RestoreChangedCoding(const CodingRecord& prior);
+    /// The action's stored record, empty when it has none; inSettings: it
+    /// stands where an earlier version kept it, among the settings.
+    bool ReadUndoRecord(qint32 action, QByteArray& stored, bool* inSettings = nullptr) const;
+    [[nodiscard]] bool WriteUndoRecord(qint32 action, const QByteArray& bytes, bool inSettings);
+    [[nodiscard]] bool DeleteUndoRecord(qint32 action);
+    /// The settings key an earlier version kept the action's record under.
     static QString UndoRecordKey(qint32 action);
-    static QByteArray EncodePriors(const QList<PriorCoding>& priors);
-    static bool DecodePriors(const QByteArray& bytes, QList<PriorCoding>& priors);
+    static QByteArray EncodeUndoRecord(const UndoRecord& record);
+    static bool DecodeUndoRecord(const QByteArray& bytes, UndoRecord& record);
 
     CKorDoc& m_document;
     CKorDocPrivate& m_state;  // the helpers the document shares with its parts
@@ -319,6 +389,7 @@ private:
     qint32 m_recordMark = 0;   // codings above it are the action's own
     QList<PriorCoding> m_priors;
     QHash<qint32, qsizetype> m_priorAt;  // coding -> index in m_priors
+    QList<qint32> m_made;                // the codings written while recording
     bool m_countAtCommit = false;
     bool m_heldExtentsKnown = true;  // no merge changed a coding since the batch began
     std::map<qint32, HeldCodeCounts> m_heldCounts;

@@ -7,6 +7,7 @@
 #include "foundation/richtexthelpers.h"
 
 #include <QByteArray>
+#include <QString>
 
 class CRichEditCtrlEx;
 class FieldValue;
@@ -25,6 +26,11 @@ struct CodingExtent {
 /// always does. Rectangles conflict when they share an area or one holds
 /// the other; their side edges count as shared.
 bool CodingExtentsConflict(const CodingExtent& added, const CodingExtent& stored, bool range);
+
+/// A coding's comment with another one's appended after a blank line: the
+/// comment of a coding merged into it. Nothing is added that it holds
+/// already; the row keeps what its comment field holds.
+QString JoinComments(const QString& own, const QString& added);
 
 /// Paragraphs, area and coverage of the coding row from the paragraph
 /// ranges and length of its document's text; true when any changed. Area

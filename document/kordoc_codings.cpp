@@ -5,6 +5,7 @@
 #include "document/kordoc_p.h"
 
 #include "document/codings.h"
+#include "document/codingtext.h"
 #include "document/documentids.h"
 #include "document/rowfields.h"
 #include "store/fieldvalue.h"
@@ -147,13 +148,11 @@ bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
 bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment)
 {
     const QString own = TextOfKey(m_db, ObjectKind::Codings, coding, CodingField::Comment);
-    if (comment.isEmpty() || own.contains(comment))
+    const QString joined = JoinComments(own, comment).left(kCommentUnits);
+    if (joined == own)
         return true;  // nothing to add
-    if (own.isEmpty())
-        return q->SetCodingComment(coding, comment);
     RowBuffer row;
-    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, false) ||
-        !SetText(row, CodingField::Comment, (own + QStringLiteral("\n\n") + comment).left(kCommentUnits)) ||
+    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, false) || !SetText(row, CodingField::Comment, joined) ||
         !row.Commit(RowBuffer::FieldsOnly))
         return false;
     q->NotifyChanged(ObjectKind::Codings, coding);

@@ -225,9 +225,8 @@ struct CKorDocPrivate {
     qint32 CountCountedCodings() const;
     /// The code row's shares of all and of the activated codings.
     void SetCodeShares(RowBuffer& codeRow) const;
-    /// Adds the comment to the coding's own, after a blank line when it has
-    /// one; nothing when it holds the comment already. False only when the
-    /// project refused the write.
+    /// Adds the comment to the coding's own (JoinComments). False only when
+    /// the project refused the write.
     [[nodiscard]] bool AppendCodingComment(qint32 coding, const QString& comment);
 
     void ClearProjectState();

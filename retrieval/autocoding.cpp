@@ -25,6 +25,8 @@
 #include "store/topictable.h"
 
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -250,6 +252,8 @@ public:
     CKorDoc& Doc() { return m_doc; }
     RunConstants& Run() { return m_run; }
     qint32 Made() const { return m_made; }
+    /// The run's coding action: its first coding's id, 0 before one is made.
+    qint32 Action() const { return m_action; }
     /// The documents' table as the run found it: the run changes their
     /// counters only, so a text decoded before it began is still theirs.
     quint64 ContentStamp() const { return m_contentStamp; }
@@ -413,9 +417,14 @@ qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::functi
         if (outermost)
             doc.CountNewCodingsAtCommit();
         AutoCoder coder(doc, code);
+        // The run is one action: its undo record is written once, at its end.
+        Codings& codings = doc.GetCodings();
+        codings.BeginUndoRecord();
+        const auto endRecord = qScopeGuard([&codings] { codings.EndUndoRecord(); });
         made = passes(coder);
         // A coding the store refused takes the run with it.
-        failed = coder.Failed() || (made > 0 && !transaction.Commit());
+        failed = coder.Failed() ||
+                 (made > 0 && (!codings.StoreUndoRecord(coder.Action()) || !transaction.Commit()));
     }
     EndWait();
     if (failed)

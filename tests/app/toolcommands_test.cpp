@@ -10,6 +10,7 @@
 #include "browser/textcoderwindow.h"
 #include "common/screenshots.h"
 #include "document/activation.h"
+#include "document/codings.h"
 #include "document/documentids.h"
 #include "document/projectqueries.h"
 #include "document/rowfields.h"
@@ -255,6 +256,38 @@ TEST_F(ToolCommandsTest, AnActionStoredWithoutAnUndoRecordAsksBeforeItIsUndone)
     EXPECT_EQ(messages.texts.size(), 2);
     EXPECT_EQ(Rows(ObjectKind::Codings), 1);
     EXPECT_TRUE(db().HasRow(ObjectKind::Codings, replaced));
+}
+
+TEST_F(ToolCommandsTest, AnUndoThatLaterWorkStandsInTheWayOfSaysWhatAndChangesNothing)
+{
+    // A coding action, then a comment typed on its coding.
+    CodingRecord record;
+    record.TextID = anna;
+    record.WordID = codes[0];
+    record.StartChar = 0;
+    record.FinishChar = 4;
+    qint32 action = 0;
+    bool written = false;
+    document.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(document.ReplaceComment(ObjectKind::Codings, record.ID, QStringLiteral("later")));
+
+    messages.texts.clear();
+    ClickMenuCommand(*frame, kEditMenu, ToolCommand::UncodePopup);
+    QMenu* popup = ShownPopup();
+    ASSERT_NE(popup, nullptr);
+    ClickCommandIn(popup, ToolCommand::Uncode[0]);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts.first().startsWith(QStringLiteral("The coding action \"%1  (1)\" was not undone")
+                                                      .arg(Name(codes[0]))))
+        << messages.texts.first().toStdString();
+    EXPECT_TRUE(messages.texts.first().endsWith(QStringLiteral("Anna: 0-4 of \"%1\": changed, merged or deleted since")
+                                                    .arg(Name(codes[0]))))
+        << messages.texts.first().toStdString();
+    EXPECT_TRUE(db().HasRow(ObjectKind::Codings, record.ID));
+    EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Codings, record.ID, CodingField::Comment),
+              QStringLiteral("later"));
 }
 
 TEST_F(ToolCommandsTest, WithoutACodingActionNothingIsOffered)

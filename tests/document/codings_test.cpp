@@ -1063,6 +1063,7 @@ TEST_F(CodingsOpsTest, AnActionStoredWithoutAnUndoRecordNamesTheCodingsItCannotR
     for (CodingRecord segment : {Segment(fear, 0, 5, other), Segment(fear, 11, 16)})
         doc.GetCodings().AddCoding(segment, action, OverlapMode::Replace, nullptr, false);
     ASSERT_NE(action, 0);
+    ForgetUndoRecord(action);
     EXPECT_EQ(doc.GetCodings().UnrestorableCodings(0), QList<qint32>{replaced});
     // Actions of single codings changed nothing, nor does a later coding
     // stamped with an action's time count for it.
@@ -1077,6 +1078,8 @@ TEST_F(CodingsOpsTest, AnActionStoredWithoutAnUndoRecordNamesTheCodingsItCannotR
     action = 0;
     CodingRecord segment = Segment(fear, 20, 30);
     doc.GetCodings().AddCoding(segment, action, OverlapMode::Replace, nullptr, false);
+    // An earlier version kept its records among the settings.
+    ForgetUndoRecord(action);
     ASSERT_TRUE(doc.WriteSettingData(QStringLiteral("CodingUndo_%1").arg(action), QByteArray("\x00\x00\x00\x09", 4)));
     const QStringList before = Snapshot();
     EXPECT_FALSE(doc.GetCodings().UndoCodingAction(0));

@@ -58,6 +58,15 @@ protected:
         log.Take();
     }
 
+    /// The action as an earlier version stored it: without an undo record.
+    void ForgetUndoRecord(qint32 action)
+    {
+        frame.ExitCommand();
+        ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("DELETE FROM [sys_CodingUndo] WHERE [Action]=%1;").arg(action)}));
+        ASSERT_TRUE(frame.OpenCommand(path));
+        db().SetUserName(QStringLiteral("Ada"));
+        log.Take();
+    }
     /// A text coding of the range, as the browser hands it over.
     CodingRecord Segment(qint32 code, qint32 start, qint32 finish, qint32 inDocument = 0) const
     {

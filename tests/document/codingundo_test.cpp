@@ -1,0 +1,618 @@
+// The undo of coding actions against later work: an undo takes back its own
+// action and nothing done after it, keeps a later comment or weight, refuses
+// where later work stands in the way and never leaves two codings of one
+// code overlapping; a selection over two codings joins them, and the
+// comments of codings merged away stay said.
+
+#include "codingstest.h"
+
+#include "document/codings.h"
+#include "document/projectqueries.h"
+#include "document/rowfields.h"
+#include "store/topicdatabase.h"
+
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+
+using namespace doctest;
+
+namespace {
+
+/// What a coding is to the user: where it is, its weight and its comment.
+struct Held {
+    qint32 document = 0;
+    qint32 code = 0;
+    qint32 start = 0;
+    qint32 finish = 0;
+    qint32 weight = 0;
+    QString comment;
+
+    auto Place() const { return std::tie(document, code, start, finish); }
+    bool operator==(const Held& other) const = default;
+};
+
+using Table = std::map<qint32, Held>;  // coding -> what it is
+
+std::ostream& operator<<(std::ostream& out, const Held& held)
+{
+    return out << held.document << '/' << held.code << ' ' << held.start << '-' << held.finish << " w" << held.weight
+               << " \"" << held.comment.toStdString() << '"';
+}
+
+class CodingUndoTest : public CodingsTest {
+protected:
+    qint32 Int(qint32 topic, qint32 key, qint32 field) { return db().GetIntValue(topic, key, field); }
+    /// Every field of every coding, in the order of their keys.
+    QStringList CodingRows()
+    {
+        QStringList rows = Rows(ObjectKind::Codings);
+        std::sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) {
+            return a.section(u':', 0, 0).toInt() < b.section(u':', 0, 0).toInt();
+        });
+        return rows;
+    }
+    QString Comment(qint32 coding)
+    {
+        return doc.GetQueries().FieldText(ObjectKind::Codings, coding, CodingField::Comment);
+    }
+    Table Codings()
+    {
+        Table table;
+        QList<qint32> keys;
+        db().GetAllKeys(ObjectKind::Codings, keys);
+        for (const qint32 key : std::as_const(keys))
+            table[key] = {Int(ObjectKind::Codings, key, CodingField::Document),
+                          Int(ObjectKind::Codings, key, CodingField::Code),
+                          Int(ObjectKind::Codings, key, CodingField::StartChar),
+                          Int(ObjectKind::Codings, key, CodingField::FinishChar),
+                          Int(ObjectKind::Codings, key, CodingField::Weight), Comment(key)};
+        return table;
+    }
+    /// The characters of each document the code holds.
+    std::map<qint32, std::set<qint32>> Covered(qint32 code)
+    {
+        std::map<qint32, std::set<qint32>> characters;
+        for (const auto& [key, held] : Codings())
+            if (held.code == code)
+                for (qint32 c = held.start; c < held.finish; ++c)
+                    characters[held.document].insert(c);
+        return characters;
+    }
+    /// The newest coding action and its code; 0 when there is none.
+    qint32 NewestAction(qint32* code = nullptr)
+    {
+        qint32 ofAction = 0;
+        const qint32 action = doc.GetCodings().FindPreviousAction(ofAction, 0);
+        if (code)
+            *code = ofAction;
+        return action;
+    }
+    qint32 ActionAt(qint32 n)
+    {
+        qint32 code = 0;
+        qint32 action = 0;
+        for (qint32 i = 0; i <= n; ++i) {
+            action = doc.GetCodings().FindPreviousAction(code, action);
+            if (action == 0)
+                break;
+        }
+        return action;
+    }
+    qint32 Select(qint32 code, qint32 start, qint32 finish, qint32 inDocument = 0)
+    {
+        CodingRecord record = Segment(code, start, finish, inDocument);
+        qint32 action = 0;
+        bool written = false;
+        doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
+        return written ? record.ID : 0;
+    }
+    /// Two codings of one code in one place that overlap, as "a b" lines.
+    QStringList Overlaps()
+    {
+        QStringList found;
+        const Table table = Codings();
+        for (auto a = table.cbegin(); a != table.cend(); ++a)
+            for (auto b = std::next(a); b != table.cend(); ++b)
+                if (a->second.document == b->second.document && a->second.code == b->second.code &&
+                    CodingExtentsConflict({a->second.start, a->second.finish, 0, 0},
+                                          {b->second.start, b->second.finish, 0, 0}, false))
+                    found.append(QStringLiteral("%1 %2").arg(a->first).arg(b->first));
+        return found;
+    }
+    /// Counters that do not equal the codings they count, one line each.
+    /// The documents a code has are counted in memory only: a reopen of
+    /// this project counts them afresh only where the options ask for it.
+    QStringList WrongCounters(bool inMemoryToo = true)
+    {
+        QStringList wrong;
+        const Table table = Codings();
+        for (const qint32 code : {joy, fear, dread}) {
+            qint32 codings = 0;
+            std::set<qint32> documents;
+            for (const auto& [key, held] : table)
+                if (held.code == code) {
+                    ++codings;
+                    documents.insert(held.document);
+                }
+            if (Int(ObjectKind::Codes, code, CodeField::Codes) != codings)
+                wrong.append(QStringLiteral("codings of code %1").arg(code));
+            if (inMemoryToo && Int(ObjectKind::Codes, code, CodeFrequencyField::DocumentCount) != qint32(documents.size()))
+                wrong.append(QStringLiteral("documents of code %1: %2, not %3")
+                                 .arg(code)
+                                 .arg(Int(ObjectKind::Codes, code, CodeFrequencyField::DocumentCount))
+                                 .arg(documents.size()));
+        }
+        for (const qint32 inDocument : {document, other}) {
+            const auto codings = std::count_if(table.cbegin(), table.cend(),
+                                               [&](const auto& entry) { return entry.second.document == inDocument; });
+            if (Int(ObjectKind::Documents, inDocument, DocumentField::Codes) != codings)
+                wrong.append(QStringLiteral("codings of document %1").arg(inDocument));
+        }
+        return wrong;
+    }
+};
+
+}  // namespace
+
+// ---- Later work and the undo of an older action -----------------------------------
+
+TEST_F(CodingUndoTest, AnUndoRefusesWhereALaterEditChangedACodingItWouldPutBack)
+{
+    // Joy holds 0-10. Code the segments widens it to 0-20 and makes 30-35;
+    // a selection of 15-20 then gives it that extent, and 0-10 is coded
+    // again. Putting 0-10 back would lay two equal codings over each other.
+    const qint32 first = Code(joy, 0, 10);
+    ASSERT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 5, 20), Segment(joy, 30, 35)}, joy, 50).made,
+              1);
+    const qint32 batch = NewestAction();
+    ASSERT_EQ(Int(ObjectKind::Codings, first, CodingField::FinishChar), 20);
+    ASSERT_EQ(Select(joy, 15, 20), first);  // a resize makes no coding of its own
+    ASSERT_EQ(Int(ObjectKind::Codings, first, CodingField::StartChar), 15);
+    const qint32 again = Select(joy, 0, 10);
+    ASSERT_NE(again, 0);
+    ASSERT_EQ(ActionAt(1), batch);
+
+    const QStringList before = CodingRows();
+    QString refusal;
+    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(1, &refusal));
+    EXPECT_EQ(CodingRows(), before);
+    EXPECT_TRUE(Overlaps().isEmpty());
+    EXPECT_EQ(refusal,
+              QStringLiteral("The coding action \"Joy  (1)\" was not undone: work done after it stands in the way, and "
+                             "undoing it would take that work back. Nothing was changed.\n"
+                             "First: 15-20 of \"Joy\": changed, merged or deleted since\n"
+                             "First: 0-10 of \"Joy\": coded again on the code since"));
+    // Without the later coding of 0-10 the resize alone still stands in the way.
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, again));
+    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(0, &refusal));
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_EQ(Int(ObjectKind::Codings, first, CodingField::StartChar), 15);
+    EXPECT_TRUE(WrongCounters().isEmpty());
+}
+
+TEST_F(CodingUndoTest, AnOlderActionWaitsForTheLaterOneThatChangedItsCodings)
+{
+    // Code the segments makes Fear's 0-5 and widens its 12-15; Insert
+    // copied codings then widens both of those. The older undo would take
+    // back what the insert put on them.
+    const qint32 older = Code(fear, 12, 15);
+    ASSERT_TRUE(doc.SetCodingComment(older, QStringLiteral("older")));
+    const QStringList beforeBatch = CodingRows();
+    ASSERT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 0, 5), Segment(joy, 11, 16)}, fear, 50).made,
+              1);
+    const qint32 batch = NewestAction();
+    const QStringList afterBatch = CodingRows();
+    ASSERT_TRUE(Code(joy, 3, 8) && Code(joy, 14, 20) && Code(joy, 30, 40, other));
+    doc.GetCodings().SetPendingCodings(joy, true);
+    ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear), joy);
+    const qint32 insert = NewestAction();
+    ASSERT_GT(insert, batch);
+    ASSERT_EQ(ActionAt(4), batch);  // three single codings of Joy lie between them
+    EXPECT_EQ(Int(ObjectKind::Codings, older, CodingField::FinishChar), 20);
+
+    const QStringList before = CodingRows();
+    QString refusal;
+    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(4, &refusal));
+    EXPECT_EQ(CodingRows(), before);
+    EXPECT_TRUE(refusal.contains(QStringLiteral(
+        "First: 0-8 of \"Fear\": changed by the later coding action \"Fear  (1)\"; undo that one first")))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("First: 11-20 of \"Fear\": changed by the later coding action")))
+        << refusal.toStdString();
+
+    // Newest first, each undo gives back the table as it was before its action.
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_EQ(CodingRows(), afterBatch);
+    Reopen();
+    ASSERT_EQ(NewestAction(), batch);
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_EQ(CodingRows(), beforeBatch);
+    EXPECT_EQ(Comment(older), QStringLiteral("older"));
+    EXPECT_TRUE(WrongCounters(false).isEmpty());
+}
+
+TEST_F(CodingUndoTest, ALaterCommentOrWeightStaysAndOneOnTheActionsOwnCodingStandsInTheWay)
+{
+    struct Case {
+        const char* name;
+        bool onOwn;             // on the coding the action made, else on the one it widened
+        const char* comment;    // typed after the action; null: none
+        qint32 weight;          // given after the action; 0: none
+        bool undone;
+    };
+    const Case cases[] = {
+        {"a comment on the widened coding", false, "later", 0, true},
+        {"a weight on the widened coding", false, nullptr, 90, true},
+        {"both on the widened coding", false, "later", 90, true},
+        {"a comment on the action's own coding", true, "later", 0, false},
+        {"a weight on the action's own coding", true, nullptr, 90, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QList<qint32> all;
+        db().GetAllKeys(ObjectKind::Codings, all);
+        ASSERT_TRUE(doc.DeleteCodings(all));
+        const qint32 widened = Code(fear, 10, 15);
+        ASSERT_TRUE(doc.SetCodingWeight(widened, 30));
+        ASSERT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 12, 20), Segment(joy, 30, 35)}, fear, 50)
+                      .made,
+                  1);
+        const qint32 own = NewestAction();
+        const qint32 edited = test.onOwn ? own : widened;
+        if (test.comment) {
+            ASSERT_TRUE(doc.ReplaceComment(ObjectKind::Codings, edited, QString::fromUtf8(test.comment)));
+        }
+        if (test.weight) {
+            ASSERT_TRUE(doc.SetCodingWeight(edited, test.weight));
+        }
+        const Table before = Codings();
+
+        QString refusal;
+        EXPECT_EQ(doc.GetCodings().UndoCodingAction(0, &refusal), test.undone) << refusal.toStdString();
+        if (!test.undone) {
+            EXPECT_EQ(Codings(), before);
+            EXPECT_TRUE(refusal.contains(QStringLiteral("First: 30-35 of \"Fear\": changed, merged or deleted since")))
+                << refusal.toStdString();
+            continue;
+        }
+        // The extent goes back, what was given since stays.
+        EXPECT_FALSE(db().HasRow(ObjectKind::Codings, own));
+        const Held back = Codings().at(widened);
+        EXPECT_EQ(std::make_pair(back.start, back.finish), std::make_pair(10, 15));
+        EXPECT_EQ(back.comment, QString::fromUtf8(test.comment ? test.comment : ""));
+        EXPECT_EQ(back.weight, test.weight ? test.weight : 30);
+    }
+}
+
+TEST_F(CodingUndoTest, AnUndoRefusesToPutBackAMovedCodingWhoseTextItsCodeHoldsAgain)
+{
+    const qint32 moved = Code(joy, 10, 20);
+    ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(moved, fear));
+    ASSERT_FALSE(db().HasRow(ObjectKind::Codings, moved));
+    const qint32 move = NewestAction();
+    const qint32 again = Select(joy, 15, 25);
+    ASSERT_NE(again, 0);
+    ASSERT_EQ(ActionAt(1), move);
+
+    const QStringList before = CodingRows();
+    QString refusal;
+    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(1, &refusal));
+    EXPECT_EQ(CodingRows(), before);
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("First: 15-25 of \"Joy\": coded again on the code since")))
+        << refusal.toStdString();
+    // Once that coding is undone, the move's undo brings the coding back.
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_TRUE(db().HasRow(ObjectKind::Codings, moved));
+    EXPECT_EQ(Int(ObjectKind::Codings, moved, CodingField::Code), joy);
+    EXPECT_TRUE(Covered(fear).empty());
+}
+
+TEST_F(CodingUndoTest, AnActionStoredWithoutARecordWaitsForALaterActionThatMergedItsCodingAway)
+{
+    // An action of two codings as an earlier version stored it, without an
+    // undo record; a later batch bridges an older coding and one of them.
+    ASSERT_NE(Select(fear, 30, 35), 0);
+    qint32 action = 0;
+    CodingRecord one = Segment(fear, 10, 20);
+    CodingRecord two = Segment(fear, 0, 5, other);
+    doc.GetCodings().AddCoding(one, action, OverlapMode::Replace, nullptr, false);
+    doc.GetCodings().AddCoding(two, action, OverlapMode::Replace, nullptr, false);
+    ASSERT_TRUE(one.ID && two.ID);
+    ForgetUndoRecord(action);
+    ASSERT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 40, 45), Segment(joy, 18, 31)}, fear, 50)
+                  .merged,
+              1);
+    ASSERT_FALSE(db().HasRow(ObjectKind::Codings, one.ID));
+    ASSERT_EQ(ActionAt(1), action);
+
+    // Its undo would leave the batch's undo a coding of an action undone.
+    const QStringList before = CodingRows();
+    QString refusal;
+    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(1, &refusal));
+    EXPECT_EQ(CodingRows(), before);
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral(
+        "First: 10-20 of \"Fear\": changed by the later coding action \"Fear  (1)\"; undo that one first")))
+        << refusal.toStdString();
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, one.ID));
+    EXPECT_FALSE(db().HasRow(ObjectKind::Codings, two.ID));
+    EXPECT_TRUE(Overlaps().isEmpty());
+    EXPECT_TRUE(WrongCounters(false).isEmpty());
+}
+
+// ---- A random walk of coding, editing and undoing --------------------------------
+
+namespace {
+
+/// The codings before and after an action of the walk.
+struct ActionTrace {
+    Table before;
+    Table after;
+    QStringList rowsBefore;
+    QStringList rowsAfter;
+};
+
+}  // namespace
+
+TEST_F(CodingUndoTest, ARandomWalkOfCodingAndUndoingKeepsLaterWorkAndNeverOverlaps)
+{
+    const qint32 codes[] = {joy, fear, dread};
+    const qint32 documents[] = {document, other};
+    qint32 undone = 0;
+    qint32 refused = 0;
+    qint32 olderUndone = 0;
+    for (const quint32 seed : {11u, 23u, 37u, 41u, 59u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto pick = [&random](qint32 low, qint32 high) {
+            return std::uniform_int_distribution<qint32>(low, high)(random);
+        };
+        const auto anyCoding = [&]() -> qint32 {
+            QList<qint32> keys;
+            db().GetAllKeys(ObjectKind::Codings, keys);
+            return keys.isEmpty() ? 0 : keys.at(pick(0, qint32(keys.size()) - 1));
+        };
+        const auto segment = [&](qint32 code) {
+            const qint32 start = pick(0, kTextLength - 2);
+            return Segment(code, start, std::min(kTextLength, start + pick(1, 14)), documents[pick(0, 1)]);
+        };
+        QList<qint32> all;
+        db().GetAllKeys(ObjectKind::Codings, all);
+        ASSERT_TRUE(all.isEmpty() || doc.DeleteCodings(all));
+        std::map<qint32, ActionTrace> traces;
+        bool reopened = false;
+        for (int step = 0; step < 160; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const Table before = Codings();
+            const QStringList rowsBefore = CodingRows();
+            const qint32 newest = NewestAction();
+            const qint32 op = pick(0, 13);
+            const qint32 code = codes[pick(0, 2)];
+            std::string did;
+            if (op <= 2) {
+                const CodingRecord chosen = segment(code);
+                did = "select";
+                Select(code, chosen.StartChar, chosen.FinishChar, chosen.TextID);
+            } else if (op <= 4) {
+                QList<CodingRecord> segments;
+                for (qint32 i = pick(1, 4); i > 0; --i)
+                    segments.append(segment(joy));
+                did = "code the segments";
+                (void)doc.GetCodings().CodeSegments(segments, code, pick(0, 100));
+            } else if (op <= 6) {
+                const qint32 source = codes[pick(0, 2)];
+                did = op == 5 ? "insert copies" : "insert moved";
+                doc.GetCodings().SetPendingCodings(source, op == 5);
+                (void)doc.GetCodings().PastePendingCodings(code);
+                doc.GetCodings().ForgetPendingCode();
+            } else if (op == 7) {
+                did = "move one";
+                if (const qint32 coding = anyCoding())
+                    (void)doc.GetCodings().MoveCodingToCode(coding, code);
+            } else if (op == 8) {
+                did = "comment";
+                if (const qint32 coding = anyCoding())
+                    (void)doc.ReplaceComment(ObjectKind::Codings, coding, QStringLiteral("note %1").arg(step));
+            } else if (op == 9) {
+                did = "weight";
+                if (const qint32 coding = anyCoding())
+                    (void)doc.SetCodingWeight(coding, pick(0, 100));
+            } else if (op == 10) {
+                did = "delete";
+                if (const qint32 coding = anyCoding()) {
+                    ASSERT_TRUE(doc.DeleteCodings({coding}));
+                }
+            } else {
+                const qint32 n = pick(0, op == 13 ? 4 : 0);
+                const qint32 action = ActionAt(n);
+                if (action == 0)
+                    continue;
+                did = "undo " + std::to_string(n);
+                // The latest action with nothing done since gives back the table as it was.
+                const auto trace = traces.find(action);
+                const bool latest = n == 0 && trace != traces.end() && trace->second.rowsAfter == rowsBefore;
+                QString refusal;
+                if (!doc.GetCodings().UndoCodingAction(n, &refusal)) {
+                    ++refused;
+                    EXPECT_FALSE(latest) << "the latest action was not undone: " << refusal.toStdString();
+                    EXPECT_FALSE(refusal.isEmpty());
+                    EXPECT_EQ(CodingRows(), rowsBefore) << "a refused undo changed the codings";
+                } else {
+                    ++undone;
+                    olderUndone += latest ? 0 : 1;
+                    if (latest) {
+                        EXPECT_EQ(CodingRows(), trace->second.rowsBefore);
+                    }
+                    ASSERT_NE(trace, traces.end());
+                    // Field by field: what later work changed stays as it is
+                    // now; what it left comes back as it was before the action.
+                    const Table& was = trace->second.before;
+                    const Table& left = trace->second.after;
+                    const Table now = Codings();
+                    for (const auto& [key, held] : before) {
+                        SCOPED_TRACE("coding " + std::to_string(key));
+                        const auto leftAt = left.find(key);
+                        const auto wasAt = was.find(key);
+                        if (leftAt == left.end()) {
+                            EXPECT_EQ(now.count(key) ? now.at(key) : Held{}, held) << "made since and not kept";
+                            continue;
+                        }
+                        if (held.Place() != leftAt->second.Place()) {
+                            EXPECT_EQ(now.count(key) ? now.at(key) : Held{}, held) << "moved since and not kept";
+                            continue;
+                        }
+                        if (wasAt == was.end()) {
+                            EXPECT_EQ(now.count(key), 0u) << "a coding of the action stays";
+                            continue;
+                        }
+                        ASSERT_EQ(now.count(key), 1u) << "a coding the action changed is gone";
+                        Held expected = wasAt->second;
+                        if (held.comment != leftAt->second.comment)
+                            expected.comment = held.comment;
+                        if (held.weight != leftAt->second.weight)
+                            expected.weight = held.weight;
+                        EXPECT_EQ(now.at(key), expected);
+                    }
+                    for (const auto& [key, held] : now) {
+                        if (before.count(key))
+                            continue;
+                        // Back: only a coding the action took, as it was.
+                        EXPECT_TRUE(was.count(key) && !left.count(key)) << "coding " << key << " never was";
+                        if (was.count(key)) {
+                            EXPECT_EQ(held, was.at(key));
+                        }
+                    }
+                    for (const auto& [key, held] : was) {
+                        if (!left.count(key) && !before.count(key)) {
+                            EXPECT_EQ(now.count(key), 1u) << "coding " << key << " the action took is not back";
+                        }
+                    }
+                }
+            }
+            if (const qint32 made = NewestAction(); made > newest)
+                traces[made] = {before, Codings(), rowsBefore, CodingRows()};
+            EXPECT_EQ(Overlaps(), QStringList()) << "after " << did;
+            EXPECT_EQ(WrongCounters(!reopened), QStringList()) << "after " << did;
+            if (HasFailure())
+                return;
+            if (pick(0, 40) == 0) {
+                Reopen();
+                reopened = true;
+            }
+        }
+    }
+    // The walk reached every end of the rule: undos of the latest action,
+    // of older ones, and refusals.
+    EXPECT_GT(undone - olderUndone, 0);
+    EXPECT_GT(olderUndone, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// ---- A selection over codings of its code ------------------------------------------
+
+TEST_F(CodingUndoTest, ASelectionResizesTheOneCodingItMeetsAndJoinsTwoOrMore)
+{
+    // Joy holds 10-20 (weight 80, comment "x") and 30-40 (comment "y").
+    struct Case {
+        const char* name;
+        qint32 start, finish;
+        std::vector<std::pair<qint32, qint32>> covered;  // Joy's codings afterwards
+        const char* comment;                             // of the first
+        qint32 weight;                                   // of the first
+    };
+    const Case cases[] = {
+        {"inside one", 12, 15, {{12, 15}, {30, 40}}, "x", 50},
+        {"across one", 15, 25, {{15, 25}, {30, 40}}, "x", 50},
+        {"around one", 5, 25, {{5, 25}, {30, 40}}, "x", 50},
+        {"between them", 20, 30, {{10, 20}, {20, 30}, {30, 40}}, "x", 80},
+        {"inside both", 12, 38, {{10, 40}}, "x\n\ny", 80},
+        {"across both", 5, 35, {{5, 40}}, "x\n\ny", 80},
+        {"around both", 5, 45, {{5, 45}}, "x\n\ny", 80},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QList<qint32> all;
+        db().GetAllKeys(ObjectKind::Codings, all);
+        ASSERT_TRUE(doc.DeleteCodings(all));
+        const qint32 first = Code(joy, 10, 20);
+        const qint32 second = Code(joy, 30, 40);
+        ASSERT_TRUE(doc.SetCodingWeight(first, 80) && doc.SetCodingComment(first, QStringLiteral("x")) &&
+                    doc.SetCodingComment(second, QStringLiteral("y")));
+        Select(joy, test.start, test.finish);
+        std::vector<std::pair<qint32, qint32>> covered;
+        for (const auto& [key, held] : Codings())
+            covered.emplace_back(held.start, held.finish);
+        std::sort(covered.begin(), covered.end());
+        EXPECT_EQ(covered, test.covered);
+        ASSERT_TRUE(db().HasRow(ObjectKind::Codings, first));
+        EXPECT_EQ(Comment(first), QString::fromUtf8(test.comment));
+        EXPECT_EQ(Int(ObjectKind::Codings, first, CodingField::Weight), test.weight);
+        EXPECT_TRUE(WrongCounters().isEmpty());
+    }
+}
+
+// ---- Comments of codings merged away ----------------------------------------------
+
+TEST_F(CodingUndoTest, TheCommentsOfCodingsMergedAwayStayWithTheOneThatStaysUntilTheUndo)
+{
+    enum class Command { CodeSegments, InsertCopies, InsertMoved };
+    const std::pair<const char*, Command> cases[] = {
+        {"code the segments", Command::CodeSegments},
+        {"insert copied codings", Command::InsertCopies},
+        {"move codings here", Command::InsertMoved},
+    };
+    for (const auto& [name, command] : cases) {
+        SCOPED_TRACE(name);
+        QList<qint32> all;
+        db().GetAllKeys(ObjectKind::Codings, all);
+        ASSERT_TRUE(doc.DeleteCodings(all));
+        // Fear: A 0-5 "one", B 11-16 "two" (weight 77), C 20-25 "three".
+        // One segment bridges A and B, one meets C; a copied coding brings
+        // its own comment.
+        const qint32 a = Code(fear, 0, 5);
+        const qint32 b = Code(fear, 11, 16);
+        const qint32 c = Code(fear, 20, 25);
+        ASSERT_TRUE(doc.SetCodingComment(a, QStringLiteral("one")) && doc.SetCodingComment(b, QStringLiteral("two")) &&
+                    doc.SetCodingWeight(b, 77) && doc.SetCodingComment(c, QStringLiteral("three")));
+        const QStringList before = CodingRows();
+        if (command == Command::CodeSegments) {
+            ASSERT_EQ(doc.GetCodings()
+                          .CodeSegments(QList<CodingRecord>{Segment(joy, 3, 13), Segment(joy, 22, 28),
+                                                            Segment(joy, 0, 5, other)},
+                                        fear, 50)
+                          .merged,
+                      1);
+        } else {
+            const qint32 bridge = Code(joy, 3, 13);
+            const qint32 meet = Code(joy, 22, 28);
+            ASSERT_TRUE(doc.SetCodingComment(meet, QStringLiteral("copied")));
+            ASSERT_TRUE(bridge && Code(joy, 0, 5, other));
+            doc.GetCodings().SetPendingCodings(joy, command == Command::InsertCopies);
+            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear), joy);
+        }
+        const Table after = Codings();
+        ASSERT_FALSE(after.count(b));
+        EXPECT_EQ(std::make_pair(after.at(a).start, after.at(a).finish), std::make_pair(0, 16));
+        EXPECT_EQ(after.at(a).comment, QStringLiteral("one\n\ntwo"));
+        EXPECT_EQ(after.at(a).weight, 50);  // its own
+        EXPECT_EQ(after.at(c).comment,
+                  command == Command::CodeSegments ? QStringLiteral("three") : QStringLiteral("three\n\ncopied"));
+
+        ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+        if (command == Command::CodeSegments) {
+            EXPECT_EQ(CodingRows(), before);
+        } else {
+            EXPECT_EQ(Comment(a), QStringLiteral("one"));
+            EXPECT_EQ(Comment(b), QStringLiteral("two"));
+            EXPECT_EQ(Int(ObjectKind::Codings, b, CodingField::Weight), 77);
+            EXPECT_EQ(Comment(c), QStringLiteral("three"));
+        }
+    }
+}
