@@ -26,6 +26,7 @@ int FuzzStopList(const uint8_t* data, size_t size);
 int FuzzModelFile(const uint8_t* data, size_t size);
 int FuzzMapLibrary(const uint8_t* data, size_t size);
 int FuzzStoredModel(const uint8_t* data, size_t size);
+int FuzzCodingUndo(const uint8_t* data, size_t size);
 int FuzzSearchFile(const uint8_t* data, size_t size);
 int FuzzConditionFile(const uint8_t* data, size_t size);
 int FuzzPdfImport(const uint8_t* data, size_t size);
@@ -65,6 +66,7 @@ inline constexpr Target kTargets[] = {
     {"model_file", FuzzModelFile},
     {"map_library", FuzzMapLibrary},
     {"stored_model", FuzzStoredModel},
+    {"coding_undo", FuzzCodingUndo},
     {"search_file", FuzzSearchFile},
     {"condition_file", FuzzConditionFile},
     {"pdf_import", FuzzPdfImport},
