@@ -100,14 +100,6 @@ protected:
         }
         return action;
     }
-    qint32 Select(qint32 code, qint32 start, qint32 finish, qint32 inDocument = 0)
-    {
-        CodingRecord record = Segment(code, start, finish, inDocument);
-        qint32 action = 0;
-        bool written = false;
-        doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
-        return written ? record.ID : 0;
-    }
     /// Two codings of one code in one place that overlap, as "a b" lines.
     QStringList Overlaps()
     {
@@ -168,9 +160,9 @@ TEST_F(CodingUndoTest, AnUndoRefusesWhereALaterEditChangedACodingItWouldPutBack)
               1);
     const qint32 batch = NewestAction();
     ASSERT_EQ(Int(ObjectKind::Codings, first, CodingField::FinishChar), 20);
-    ASSERT_EQ(Select(joy, 15, 20), first);  // a resize makes no coding of its own
+    ASSERT_EQ(Code(joy, 15, 20), first);  // a resize makes no coding of its own
     ASSERT_EQ(Int(ObjectKind::Codings, first, CodingField::StartChar), 15);
-    const qint32 again = Select(joy, 0, 10);
+    const qint32 again = Code(joy, 0, 10);
     ASSERT_NE(again, 0);
     ASSERT_EQ(ActionAt(1), batch);
 
@@ -295,7 +287,7 @@ TEST_F(CodingUndoTest, AnUndoRefusesToPutBackAMovedCodingWhoseTextItsCodeHoldsAg
     ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(moved, fear));
     ASSERT_FALSE(db().HasRow(ObjectKind::Codings, moved));
     const qint32 move = NewestAction();
-    const qint32 again = Select(joy, 15, 25);
+    const qint32 again = Code(joy, 15, 25);
     ASSERT_NE(again, 0);
     ASSERT_EQ(ActionAt(1), move);
 
@@ -317,7 +309,7 @@ TEST_F(CodingUndoTest, AnActionStoredWithoutARecordWaitsForALaterActionThatMerge
 {
     // An action of two codings as an earlier version stored it, without an
     // undo record; a later batch bridges an older coding and one of them.
-    ASSERT_NE(Select(fear, 30, 35), 0);
+    ASSERT_NE(Code(fear, 30, 35), 0);
     qint32 action = 0;
     CodingRecord one = Segment(fear, 10, 20);
     CodingRecord two = Segment(fear, 0, 5, other);
@@ -399,7 +391,7 @@ TEST_F(CodingUndoTest, ARandomWalkOfCodingAndUndoingKeepsLaterWorkAndNeverOverla
             if (op <= 2) {
                 const CodingRecord chosen = segment(code);
                 did = "select";
-                Select(code, chosen.StartChar, chosen.FinishChar, chosen.TextID);
+                Code(code, chosen.StartChar, chosen.FinishChar, chosen.TextID);
             } else if (op <= 4) {
                 QList<CodingRecord> segments;
                 for (qint32 i = pick(1, 4); i > 0; --i)
@@ -545,7 +537,7 @@ TEST_F(CodingUndoTest, ASelectionResizesTheOneCodingItMeetsAndJoinsTwoOrMore)
         const qint32 second = Code(joy, 30, 40);
         ASSERT_TRUE(doc.SetCodingWeight(first, 80) && doc.SetCodingComment(first, QStringLiteral("x")) &&
                     doc.SetCodingComment(second, QStringLiteral("y")));
-        Select(joy, test.start, test.finish);
+        Code(joy, test.start, test.finish);
         std::vector<std::pair<qint32, qint32>> covered;
         for (const auto& [key, held] : Codings())
             covered.emplace_back(held.start, held.finish);
