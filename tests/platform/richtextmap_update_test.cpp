@@ -222,7 +222,7 @@ QList<QPair<QString, QByteArray>> Texts()
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        texts.append({path.mid(path.indexOf(QStringLiteral("rtf/"))), testutil::ReadFile(path)});
+        texts.append({path.mid(path.lastIndexOf(QStringLiteral("/rtf/")) + 1), testutil::ReadFile(path)});
     }
     return texts;
 }
