@@ -2,8 +2,9 @@
 // codings opened in its window and sorted by a text column (the comment),
 // goal at most 1 s; scrolling it from top to bottom, each frame painted in
 // at most 16 ms; keys typed into it, each answered within 50 ms; the whole
-// list exported as .xlsx under a wait window. The list's requests go straight to the project document,
-// as the frame's router hands them on.
+// list exported as .xlsx under a wait window, and its first 30,000 and all
+// 300,000 rows as .rtf and .htm. The list's requests go straight to the
+// project document, as the frame's router hands them on.
 
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
@@ -14,8 +15,10 @@
 #include "document/upgradesteps.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
+#include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
 #include "panes/objectlistwindow.h"
+#include "retrieval/lexicalengine.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -321,6 +324,75 @@ void BM_ExportCodingsListAsXlsx(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(path).size());
 }
 BENCHMARK(BM_ExportCodingsListAsXlsx)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// The first codings of the list (the argument: 30,000, or all 300,000)
+/// exported from its window under a wait window, as the Export command
+/// writes the file type chosen: ".rtf" the frame's tool controller writes
+/// from the keys the window hands it, ".htm" the list writes itself.
+/// rows_per_s counts the rows written a second. Goal: for each type,
+/// rows_per_s at 300,000 rows within 1.5 times that at 30,000; a row that
+/// cost more the more rows were written before it shows here first.
+void ExportCodingsList(benchmark::State& state, bool rtf)
+{
+    const int rows = int(state.range(0));
+    QString error;
+    if (!Project().Open(&error)) {
+        state.SkipWithError(qPrintable(QStringLiteral("no project: ") + error));
+        return;
+    }
+    CKorDoc& doc = Project().doc;
+    retrieval::LexicalEngine lexical;
+    lexical.SetFileOpener({});
+    doc.SetLexicalService(&lexical);
+    std::unique_ptr<ObjectListWindow> window = Project().OpenCodingsList(rows);
+    ObjectListCtrl* list = window->List1();
+    ObjectListCtrl::SetOpenExportedFiles(false);
+    CountingWaitHost host;
+    IWaitWindowHost* previous = SetWaitWindowHost(&host);
+    const QString title = QStringLiteral("All codings");
+    const QString path =
+        QDir(Project().m_dir.path()).filePath(rtf ? QStringLiteral("codings.rtf") : QStringLiteral("codings.htm"));
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        bool written = false;
+        if (rtf) {
+            // The keys in the list's order, as the window hands them on.
+            list->CollectItemData(false);
+            const QList<qint32> keys = list->KeyArray();
+            list->ClearIds();
+            written = RunExport(TableWriterText::ExportListHeading, title, path, [&] {
+                          return doc.GetLexical().SaveSegmentListRtf(doc, path, keys);
+                      }) == ExportOutcome::Written;
+        } else {
+            written = list->Export(path, title, ObjectListCtrl::ExportHtmlPage, true, false);
+        }
+        seconds += double(clock.nsecsElapsed()) / 1e9;
+        if (!written) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+    }
+    SetWaitWindowHost(previous);
+    doc.SetLexicalService(nullptr);
+    state.counters["rows"] = list->RowCount();
+    state.counters["rows_per_s"] = seconds > 0 ? double(list->RowCount()) * double(state.iterations()) / seconds : 0;
+    state.counters["lines"] = host.Lines();
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+
+void BM_ExportCodingsListAsRtf(benchmark::State& state)
+{
+    ExportCodingsList(state, true);
+}
+BENCHMARK(BM_ExportCodingsListAsRtf)->Arg(30000)->Arg(300000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_ExportCodingsListAsHtm(benchmark::State& state)
+{
+    ExportCodingsList(state, false);
+}
+BENCHMARK(BM_ExportCodingsListAsHtm)->Arg(30000)->Arg(300000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

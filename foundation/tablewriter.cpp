@@ -139,7 +139,10 @@ bool HtmlTablePage::AddRows(const QByteArray& rows)
         return false;
     if (!m_rows.isEmpty()) {
         m_ok = m_page->WriteMadeUtf8(m_rows);
-        m_rows.clear();
+        // Emptied, not freed: once the allocator gave a written block back
+        // to the system, each new one was faulted in page by page, which
+        // made the rows of a long list a third dearer.
+        m_rows.resize(0);
     }
     m_ok = m_ok && (rows.isEmpty() || m_page->WriteMadeUtf8(rows));
     if (!m_ok)

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -154,6 +155,30 @@ const rtf::RichTextMap& CRichEditCtrlEx::TextMap() const
     return *m_map;
 }
 
+// A document without a layout reports no change, so the map is dropped
+// after every edit; building it again only to learn a position would read
+// the whole text, once per append of a text built piece by piece.
+bool CRichEditCtrlEx::PositionsAreOwn() const
+{
+    return !m_map && m_document->rootFrame()->childFrames().isEmpty();
+}
+
+int CRichEditCtrlEx::DocumentEnd() const
+{
+    return std::max(0, m_document->characterCount() - 1);
+}
+
+int CRichEditCtrlEx::ToDocumentPosition(int position) const
+{
+    return PositionsAreOwn() ? std::clamp(position, 0, DocumentEnd()) : TextMap().toDocument(position);
+}
+
+int CRichEditCtrlEx::FromDocumentPosition(int documentPosition) const
+{
+    return PositionsAreOwn() ? std::clamp(documentPosition, 0, DocumentEnd())
+                             : TextMap().fromDocument(documentPosition);
+}
+
 int CRichEditCtrlEx::SetAutoUrlDetect(int on)
 {
     m_autoUrlDetect = on != 0;
@@ -272,7 +297,7 @@ int CRichEditCtrlEx::GetText(QString* buffer, int sizeBytes) const
 
 int CRichEditCtrlEx::GetTextLength() const
 {
-    return TextMap().length();
+    return PositionsAreOwn() ? DocumentEnd() : TextMap().length();
 }
 
 int CRichEditCtrlEx::GetSelText(QString* buffer, int sizeBytes) const

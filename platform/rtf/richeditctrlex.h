@@ -211,8 +211,10 @@ public:
     void SetDefaultCharFormat(const RichEditCharFormat& format);
 
     const rtf::RichTextMap& TextMap() const;
-    int ToDocumentPosition(int position) const { return TextMap().toDocument(position); }
-    int FromDocumentPosition(int documentPosition) const { return TextMap().fromDocument(documentPosition); }
+    /// As TextMap() would answer; a text without tables (or other frames)
+    /// answers without the map being built.
+    int ToDocumentPosition(int position) const;
+    int FromDocumentPosition(int documentPosition) const;
 
     int ZoomNumerator() const { return m_zoomNumerator; }
     int ZoomDenominator() const { return m_zoomDenominator; }
@@ -238,6 +240,10 @@ protected:
     }
 
 private:
+    /// True when no map is kept and the document holds no frame (a table),
+    /// so that every position is its own cursor position (richtextmap.h).
+    bool PositionsAreOwn() const;
+    int DocumentEnd() const;
     void FollowChange(int position, int removed, int added);
     void ApplyCharFormat(int from, int to, const RichEditCharFormat& format);
     void LoadPlainText(const QByteArray& bytes, bool selection);

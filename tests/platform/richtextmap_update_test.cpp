@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -221,7 +222,7 @@ QList<QPair<QString, QByteArray>> Texts()
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        texts.append({path.mid(path.indexOf(QStringLiteral("rtf/"))), testutil::ReadFile(path)});
+        texts.append({path.mid(path.lastIndexOf(QStringLiteral("/rtf/")) + 1), testutil::ReadFile(path)});
     }
     return texts;
 }
@@ -279,6 +280,67 @@ TEST(RichTextMapUpdate, ControlFollowsReportedAndUnreportedChanges)
     control.ReplaceSelText(QStringLiteral("YZ"));
     EXPECT_EQ(control.TextMap().text(), QString::fromStdU16String(u"bXefore\r\ufff9\raYZ\u0007\ufffb\rafter"));
     EXPECT_EQ(control.ToDocumentPosition(a + 2), control.GetDocument()->toRawText().indexOf(u'Z'));
+}
+
+// A document without a layout leaves the control no map after an edit; it
+// answers positions from the document where no table is in it. Whatever it
+// holds, as the control appends at the end and tables come and go, the
+// answers are those of a map built anew.
+TEST(RichTextMapUpdate, ControlWithoutAMapAnswersAsAMapBuiltAnew)
+{
+    const QString table = QStringLiteral(R"({\rtf1\ansi\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row\pard z})");
+    const auto append = [](CRichEditCtrlEx& control, const QString& text) {
+        const int end = control.GetTextLength();
+        control.SetSel(end, end);
+        control.ReplaceSelText(text);
+    };
+    const QList<QPair<QString, std::function<void(CRichEditCtrlEx&)>>> steps = {
+        {"loaded", [](CRichEditCtrlEx&) {}},
+        {"append and make it bold",
+         [&](CRichEditCtrlEx& control) {
+             const int end = control.GetTextLength();
+             append(control, QStringLiteral("x\ry"));
+             control.SetSel(end, control.GetTextLength());
+             RichEditCharFormat bold;
+             bold.mask = kCharMaskBold;
+             bold.effects = kCharBold;
+             control.SetSelCharFormat2(bold);
+         }},
+        {"table at the end", [&](CRichEditCtrlEx& control) { append(control, table); }},
+        {"append after it", [&](CRichEditCtrlEx& control) { append(control, QStringLiteral("after\r")); }},
+        {"undo twice", [](CRichEditCtrlEx& control) {
+             control.GetDocument()->undo();
+             control.GetDocument()->undo();
+         }},
+        {"append without it", [&](CRichEditCtrlEx& control) { append(control, QStringLiteral("more")); }},
+        {"table at the start",
+         [&](CRichEditCtrlEx& control) {
+             control.SetSel(0, 0);
+             control.ReplaceSelText(table);
+         }},
+        {"append", [&](CRichEditCtrlEx& control) { append(control, QStringLiteral("\rlast")); }},
+        {"all replaced",
+         [](CRichEditCtrlEx& control) {
+             control.SetSel(0, -1);
+             control.ReplaceSelText(QStringLiteral("only\rthis"));
+         }},
+    };
+    for (const auto& [name, rtfBytes] : Texts()) {
+        CRichEditCtrlEx control;
+        control.StreamInRtf(&rtfBytes, false);
+        const QTextDocument& document = *control.GetDocument();
+        for (const auto& [step, edit] : steps) {
+            edit(control);
+            const rtf::RichTextMap built(document);
+            const int documentEnd = std::max(0, document.characterCount() - 1);
+            const std::string where = name.toStdString() + ", " + step.toStdString();
+            ASSERT_EQ(control.GetTextLength(), built.length()) << where;
+            for (int p = -1; p <= built.length() + 1; ++p)
+                ASSERT_EQ(control.ToDocumentPosition(p), built.toDocument(p)) << where << ", position " << p;
+            for (int d = -1; d <= documentEnd + 1; ++d)
+                ASSERT_EQ(control.FromDocumentPosition(d), built.fromDocument(d)) << where << ", cursor position " << d;
+        }
+    }
 }
 
 }  // namespace

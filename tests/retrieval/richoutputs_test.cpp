@@ -58,15 +58,20 @@ protected:
     }
     qint32 CodeRange(qint32 start, qint32 end, qint32 weight = 50)
     {
+        return CodeText(code, start, end, doctest::RtfOf({reportText.mid(start, end - start)}), weight);
+    }
+    /// A coding of the report that holds the given RTF as its text.
+    qint32 CodeText(qint32 codeId, qint32 start, qint32 end, const QByteArray& rtf, qint32 weight = 50)
+    {
         CodingRecord record;
         record.TextID = report;
-        record.WordID = code;
+        record.WordID = codeId;
         record.StartChar = start;
         record.FinishChar = end;
         record.StartPara = 2;
         record.FinishPara = 3;
         record.Weight = weight;
-        record.Text = doctest::RtfOf({reportText.mid(start, end - start)});
+        record.Text = rtf;
         qint32 action = 0;
         bool written = false;
         doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
@@ -156,6 +161,38 @@ TEST_F(RichOutputs, CodingListHasAHeaderPerCodingAndTheCodedText)
     EXPECT_EQ(lines.count(QStringLiteral("Document:\tReport")), 2);
     EXPECT_TRUE(lines.contains(QStringLiteral("Weight:\t60")));
     EXPECT_TRUE(lines.contains(QStringLiteral("A second")));
+}
+
+// The coding list's file, byte for byte as the list writer made it when
+// the reference was written: plain and formatted texts (bullets, a link,
+// hidden text, Cyrillic), a table, a code whose name RTF must escape, a
+// key that is gone. The way the list is put together may change; the file
+// may not.
+TEST_F(RichOutputs, CodingListFileKeepsItsBytes)
+{
+    CodeRecord record;
+    record.name = QStringLiteral("\u00d6konomie {neu} \\ alt");
+    const qint32 other = doc.NewCode(record);
+    const qint32 second = qint32(reportText.indexOf(QStringLiteral("A second")));
+    const qint32 plain = CodeRange(second, second + 8, 40);
+    const qint32 formatted =
+        CodeText(other, 0, 10, testutil::ReadFile(testutil::DataPath(QStringLiteral("rtf/richedit-5.rtf"))), 70);
+    const qint32 table = CodeText(other, 12, 20,
+                                  R"({\rtf1\ansi Before\par\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row\pard after})");
+    const qint32 last = CodeRange(second + 30, second + 40, 60);
+    const QString file = dir.file(QStringLiteral("list.rtf"));
+    ASSERT_TRUE(doc.GetLexical().SaveSegmentListRtf(doc, file, {plain, formatted, 999, table, last, plain}));
+    const QByteArray written = testutil::ReadFile(file);
+    const QByteArray reference = testutil::ReadFile(testutil::DataPath(QStringLiteral("retrieval/codinglist.rtf")));
+    ASSERT_FALSE(reference.isEmpty());
+    qsizetype at = 0;
+    while (at < written.size() && at < reference.size() && written[at] == reference[at])
+        ++at;
+    EXPECT_EQ(written.size(), reference.size());
+    EXPECT_EQ(at, reference.size()) << "first difference at byte " << at << ":\n  written:   "
+                                    << written.mid(std::max<qsizetype>(0, at - 40), 100).toStdString()
+                                    << "\n  reference: "
+                                    << reference.mid(std::max<qsizetype>(0, at - 40), 100).toStdString();
 }
 
 TEST_F(RichOutputs, AFileThatCannotBeWrittenIsReportedAndNotOpened)
