@@ -1472,6 +1472,17 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
     return obstacles;
 }
 
+bool Codings::FitsItsDocument(const CodingRecord& coding) const
+{
+    if (coding.StartChar < 0 || coding.FinishChar < coding.StartChar || coding.IsText < 0 ||
+        coding.IsText > kTextRangeOnPage || coding.Page < 0)
+        return false;
+    if (coding.IsText == 0 ||
+        m_db.GetIntValue(ObjectKind::Documents, coding.TextID, DocumentField::DocType) != DocumentKind::RichText)
+        return true;
+    return coding.FinishChar <= m_db.GetIntValue(ObjectKind::Documents, coding.TextID, DocumentField::Size);
+}
+
 QString Codings::ActionLine(const CodingAction& action) const
 {
     return QStringLiteral("%1  (%2)").arg(m_db.FormatRowDisplay(ObjectKind::Codes, action.code, true),
@@ -1587,6 +1598,12 @@ bool Codings::UndoCodingAction(qint32 n, QString* refusal)
         if (refusal)
             *refusal = RefusalText(n, actions, obstacles, later);
         return false;
+    }
+    // A record read from the file places no coding outside its document's
+    // text: one that would is damaged, and nothing of it is put back.
+    for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted}) {
+        if (!std::all_of(list->cbegin(), list->cend(), [this](const CodingRecord& back) { return FitsItsDocument(back); }))
+            return false;
     }
     if (stored.isEmpty())
         return m_state.m_deletion.DeleteTopicRows(ObjectKind::Codings, codings, DocumentText::UndoingCodings);

@@ -340,6 +340,9 @@ private:
     /// coding is named to be undone first.
     QString RefusalText(qsizetype n, const QList<CodingAction>& actions, const QList<Obstacle>& obstacles,
                         const QHash<qint32, LaterChange>& changes) const;
+    /// Whether the coding, as a record read from the file would put it
+    /// back, lies within its document: a text range inside a rich text.
+    bool FitsItsDocument(const CodingRecord& coding) const;
     /// The line of the undo list for the action.
     QString ActionLine(const CodingAction& action) const;
     /// Puts back a coding the action changed, as the record keeps it.
