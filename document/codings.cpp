@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <tuple>
 
 using namespace rowfields;
@@ -50,6 +51,7 @@ constexpr int kUndoRefusedText = 219936;           // "The coding action \"%1\" 
 constexpr int kChangedByLaterActionLine = 219937;  // "%1 of \"%2\": changed by the later coding action ..."
 constexpr int kChangedSinceLine = 219938;          // "%1 of \"%2\": changed, merged or deleted since"
 constexpr int kCodedSinceLine = 219939;            // "%1 of \"%2\": coded again since on the code"
+constexpr int kUndoLaterFirstLine = 219944;        // "Undo the later coding action \"%1\" first."
 constexpr qsizetype kMaxObstacleLines = 8;
 /// Union, and the coding met keeps its weight, comment, author, date and
 /// colour: segments a command hands to a code. Never a stored setting.
@@ -1509,26 +1511,35 @@ QHash<qint32, Codings::LaterChange> Codings::LaterChanges(qsizetype n, const QLi
 QString Codings::RefusalText(qsizetype n, const QList<CodingAction>& actions, const QList<Obstacle>& obstacles,
                              const QHash<qint32, LaterChange>& changes) const
 {
+    // The later actions to undo first, newest first, each once; then the
+    // codings in the way, by their code's own name.
+    std::set<qsizetype> first;
     QStringList lines;
     for (const Obstacle& obstacle : obstacles) {
+        const CodingRecord& coding = obstacle.coding;
+        const auto later = obstacle.kind == Obstacle::Changed ? changes.constFind(coding.ID) : changes.cend();
+        if (later != changes.cend())
+            first.insert(later->action);
+        if (lines.size() > kMaxObstacleLines)
+            continue;
         if (lines.size() == kMaxObstacleLines) {
             lines.append(QStringLiteral("…"));
-            break;
+            continue;
         }
-        const CodingRecord& coding = obstacle.coding;
         const QString where = QStringLiteral("%1: %2-%3")
                                   .arg(m_document.GetQueries().Title(ObjectKind::Documents, coding.TextID))
                                   .arg(coding.StartChar)
                                   .arg(coding.FinishChar);
-        const QString code = m_db.FormatRowDisplay(ObjectKind::Codes, coding.WordID, true);
-        if (obstacle.kind == Obstacle::CodedSince)
-            lines.append(LoadString(kCodedSinceLine).arg(where, code));
-        else if (const auto later = changes.constFind(coding.ID); later != changes.cend())
-            lines.append(LoadString(kChangedByLaterActionLine).arg(where, code, ActionLine(actions.at(later->action))));
-        else
-            lines.append(LoadString(kChangedSinceLine).arg(where, code));
+        const QString code = m_db.FormatRowDisplay(ObjectKind::Codes, coding.WordID, false);
+        const int text = obstacle.kind == Obstacle::CodedSince ? kCodedSinceLine
+                         : later != changes.cend()             ? kChangedByLaterActionLine
+                                                               : kChangedSinceLine;
+        lines.append(LoadString(text).arg(where, code));
     }
-    return LoadString(kUndoRefusedText).arg(ActionLine(actions.at(n)), lines.join(u'\n'));
+    QStringList undoFirst;
+    for (const qsizetype later : first)
+        undoFirst.append(LoadString(kUndoLaterFirstLine).arg(ActionLine(actions.at(later))));
+    return LoadString(kUndoRefusedText).arg(ActionLine(actions.at(n)), (undoFirst + lines).join(u'\n'));
 }
 
 QList<qint32> Codings::UnrestorableCodings(qint32 n)

@@ -283,7 +283,7 @@ TEST_F(ToolCommandsTest, AnUndoThatLaterWorkStandsInTheWayOfSaysWhatAndChangesNo
                                                       .arg(Name(codes[0]))))
         << messages.texts.first().toStdString();
     EXPECT_TRUE(messages.texts.first().endsWith(QStringLiteral("Anna: 0-4 of \"%1\": changed, merged or deleted since")
-                                                    .arg(Name(codes[0]))))
+                                                    .arg(db().FormatRowDisplay(ObjectKind::Codes, codes[0], false))))
         << messages.texts.first().toStdString();
     EXPECT_TRUE(db().HasRow(ObjectKind::Codings, record.ID));
     EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Codings, record.ID, CodingField::Comment),

@@ -209,10 +209,10 @@ TEST_F(CodingUndoTest, AnOlderActionWaitsForTheLaterOneThatChangedItsCodings)
     QString refusal;
     EXPECT_FALSE(doc.GetCodings().UndoCodingAction(4, &refusal));
     EXPECT_EQ(CodingRows(), before);
-    EXPECT_TRUE(refusal.contains(QStringLiteral(
-        "First: 0-8 of \"Fear\": changed by the later coding action \"Fear  (1)\"; undo that one first")))
-        << refusal.toStdString();
-    EXPECT_TRUE(refusal.contains(QStringLiteral("First: 11-20 of \"Fear\": changed by the later coding action")))
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("Nothing was changed.\n"
+                                                "Undo the later coding action \"Fear  (1)\" first.\n"
+                                                "First: 0-8 of \"Fear\": changed by a later coding action\n"
+                                                "First: 11-20 of \"Fear\": changed by a later coding action")))
         << refusal.toStdString();
 
     // Newest first, each undo gives back the table as it was before its action.
@@ -328,8 +328,8 @@ TEST_F(CodingUndoTest, AnActionStoredWithoutARecordWaitsForALaterActionThatMerge
     QString refusal;
     EXPECT_FALSE(doc.GetCodings().UndoCodingAction(1, &refusal));
     EXPECT_EQ(CodingRows(), before);
-    EXPECT_TRUE(refusal.endsWith(QStringLiteral(
-        "First: 10-20 of \"Fear\": changed by the later coding action \"Fear  (1)\"; undo that one first")))
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("Undo the later coding action \"Fear  (1)\" first.\n"
+                                                "First: 10-20 of \"Fear\": changed by a later coding action")))
         << refusal.toStdString();
     ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
     ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
