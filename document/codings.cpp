@@ -1639,5 +1639,14 @@ bool Codings::UndoCodingAction(qint32 n, QString* refusal)
             return false;
     }
     m_state.m_deletion.AnnounceDeletion(deletion);
+    // A coding put back, or narrowed again, that belongs in the retrieval
+    // shows there as it is now.
+    for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted}) {
+        if (std::any_of(list->cbegin(), list->cend(),
+                        [this](const CodingRecord& back) { return StoredAs(back) == Added::InRetrieval; })) {
+            m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
+            break;
+        }
+    }
     return true;
 }

@@ -608,3 +608,22 @@ TEST_F(CodingUndoTest, TheCommentsOfCodingsMergedAwayStayWithTheOneThatStaysUnti
         }
     }
 }
+
+TEST_F(CodingUndoTest, AnUndoThatPutsBackARetrievedCodingRerunsTheRetrieval)
+{
+    Activate(ObjectKind::Documents, document);
+    Activate(ObjectKind::Codes, fear);
+    const qint32 widened = Code(fear, 10, 15);
+    ASSERT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 12, 20), Segment(joy, 30, 35, other)}, fear, 50)
+                  .made,
+              1);
+    retrieval.runs.clear();
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_EQ(Int(ObjectKind::Codings, widened, CodingField::FinishChar), 15);
+    EXPECT_EQ(retrieval.runs.size(), 1u);
+    // An undo that puts nothing back leaves the retrieval to the deletion's notices.
+    ASSERT_TRUE(Code(fear, 40, 45));
+    retrieval.runs.clear();
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_TRUE(retrieval.runs.empty());
+}
