@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -135,8 +136,16 @@ FilePromptAnswer CMessageBoxService::PromptFilesWithFilter(const FilePrompt& pro
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
     }
-    if (!prompt.defaultSuffix.isEmpty())
+    if (!prompt.defaultSuffix.isEmpty()) {
         dialog.setDefaultSuffix(prompt.defaultSuffix);
+        // A name typed without its type takes that of the filter the user
+        // chose, not the one offered first: else "Rich text" wrote a workbook.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &prompt](const QString& filter) {
+            static const QRegularExpression firstPattern(QStringLiteral("\\*\\.(\\w+)"));
+            const QRegularExpressionMatch match = firstPattern.match(filter);
+            dialog.setDefaultSuffix(match.hasMatch() ? match.captured(1) : prompt.defaultSuffix);
+        });
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     QStringList files = dialog.selectedFiles();

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -123,6 +124,42 @@ TEST(MessageBox, ASaveAsPromptReportsTheFilterChosenAndAddsNoSuffixOfItsOwn)
         EXPECT_EQ(answer.filter, c.filter);
         ASSERT_EQ(answer.paths.size(), 1);
         EXPECT_EQ(QFileInfo(answer.paths[0]).fileName(), QString::fromLatin1(c.name));
+    }
+}
+
+// A name typed without its type gets the type of the filter chosen in the
+// dialog's list: the first one offered stood for every filter before.
+TEST(MessageBox, ANameTypedWithoutItsTypeTakesTheTypeOfTheFilterChosen)
+{
+    testutil::TempDir dir;
+    CMessageBoxService service;
+    FilePrompt prompt;
+    prompt.kind = FilePromptKind::SaveFile;
+    prompt.path = dir.path();
+    prompt.filter = QStringLiteral("Excel workbook (*.xlsx *.xls);;Web page (*.htm);;Rich text (*.rtf);;All files (*)");
+    prompt.defaultSuffix = QStringLiteral("xlsx");
+    const struct {
+        int downs;  // presses of Down in the list of types
+        const char* typed;
+        const char* written;
+    } cases[] = {{0, "list", "list.xlsx"}, {1, "list", "list.htm"}, {2, "list", "list.rtf"},
+                 {2, "list.txt", "list.txt"}, {3, "list", "list.xlsx"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(types && line);
+            for (int i = 0; i < c.downs; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            line->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(line, Qt::Key_Return);
+        });
+        const QStringList paths = service.PromptFiles(prompt);
+        ASSERT_EQ(paths.size(), 1);
+        EXPECT_EQ(QFileInfo(paths[0]).fileName(), QString::fromLatin1(c.written));
     }
 }
 
