@@ -100,6 +100,17 @@ protected:
         }
         return action;
     }
+    /// The undo of the n-th action, which must be refused and change no
+    /// coding: what it said.
+    QString RefusedUndo(qint32 n)
+    {
+        const QStringList before = CodingRows();
+        QString refusal;
+        EXPECT_FALSE(doc.GetCodings().UndoCodingAction(n, &refusal));
+        EXPECT_EQ(CodingRows(), before) << "a refused undo changed the codings";
+        EXPECT_FALSE(refusal.isEmpty());
+        return refusal;
+    }
     /// Two codings of one code in one place that overlap, as "a b" lines.
     QStringList Overlaps()
     {
@@ -166,10 +177,7 @@ TEST_F(CodingUndoTest, AnUndoRefusesWhereALaterEditChangedACodingItWouldPutBack)
     ASSERT_NE(again, 0);
     ASSERT_EQ(ActionAt(1), batch);
 
-    const QStringList before = CodingRows();
-    QString refusal;
-    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(1, &refusal));
-    EXPECT_EQ(CodingRows(), before);
+    const QString refusal = RefusedUndo(1);
     EXPECT_TRUE(Overlaps().isEmpty());
     EXPECT_EQ(refusal,
               QStringLiteral("The coding action \"Joy  (1)\" was not undone: work done after it stands in the way, and "
@@ -179,9 +187,7 @@ TEST_F(CodingUndoTest, AnUndoRefusesWhereALaterEditChangedACodingItWouldPutBack)
     // Without the later coding of 0-10 the resize alone still stands in the way.
     ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
     EXPECT_FALSE(db().HasRow(ObjectKind::Codings, again));
-    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(0, &refusal));
-    EXPECT_FALSE(refusal.isEmpty());
-    EXPECT_EQ(Int(ObjectKind::Codings, first, CodingField::StartChar), 15);
+    EXPECT_TRUE(RefusedUndo(0).contains(QStringLiteral("First: 15-20 of \"Joy\": changed, merged or deleted since")));
     EXPECT_TRUE(WrongCounters().isEmpty());
 }
 
@@ -205,10 +211,7 @@ TEST_F(CodingUndoTest, AnOlderActionWaitsForTheLaterOneThatChangedItsCodings)
     ASSERT_EQ(ActionAt(4), batch);  // three single codings of Joy lie between them
     EXPECT_EQ(Int(ObjectKind::Codings, older, CodingField::FinishChar), 20);
 
-    const QStringList before = CodingRows();
-    QString refusal;
-    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(4, &refusal));
-    EXPECT_EQ(CodingRows(), before);
+    const QString refusal = RefusedUndo(4);
     EXPECT_TRUE(refusal.endsWith(QStringLiteral("Nothing was changed.\n"
                                                 "Undo the later coding action \"Fear  (1)\" first.\n"
                                                 "First: 0-8 of \"Fear\": changed by a later coding action\n"
@@ -291,10 +294,7 @@ TEST_F(CodingUndoTest, AnUndoRefusesToPutBackAMovedCodingWhoseTextItsCodeHoldsAg
     ASSERT_NE(again, 0);
     ASSERT_EQ(ActionAt(1), move);
 
-    const QStringList before = CodingRows();
-    QString refusal;
-    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(1, &refusal));
-    EXPECT_EQ(CodingRows(), before);
+    const QString refusal = RefusedUndo(1);
     EXPECT_TRUE(refusal.endsWith(QStringLiteral("First: 15-25 of \"Joy\": coded again on the code since")))
         << refusal.toStdString();
     // Once that coding is undone, the move's undo brings the coding back.
@@ -324,10 +324,7 @@ TEST_F(CodingUndoTest, AnActionStoredWithoutARecordWaitsForALaterActionThatMerge
     ASSERT_EQ(ActionAt(1), action);
 
     // Its undo would leave the batch's undo a coding of an action undone.
-    const QStringList before = CodingRows();
-    QString refusal;
-    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(1, &refusal));
-    EXPECT_EQ(CodingRows(), before);
+    const QString refusal = RefusedUndo(1);
     EXPECT_TRUE(refusal.endsWith(QStringLiteral("Undo the later coding action \"Fear  (1)\" first.\n"
                                                 "First: 10-20 of \"Fear\": changed by a later coding action")))
         << refusal.toStdString();
