@@ -401,7 +401,7 @@ Codings::Added Codings::WriteNewCoding(CodingRecord& record, qint32& actionId, q
         if (restoredKey < 0 && action > 0 && !m_recording && !m_batching) {
             UndoRecord part;
             part.left.append(LeftCoding{true, {}});
-            if (!ReadCodingState(key, part.left.first().state) || !AddToUndoRecord(action, part))
+            if (!ReadCodingState(key, part.left.first().state) || !AddToUndoRecord(action, part, action == key))
                 return Added::Failed;
         }
         if (own && !own->Commit())
@@ -1262,10 +1262,10 @@ void Codings::RecordPrior(qint32 coding, bool deleted)
     m_priors.append(std::move(prior));
 }
 
-bool Codings::ReadCodingState(qint32 coding, CodingRecord& state) const
+bool Codings::ReadCodingState(qint32 coding, CodingRecord& state, bool withText) const
 {
     RowBuffer row;
-    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, false))
+    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, withText))
         return false;
     state.CopyFrom(row, true);
     return true;
@@ -1284,12 +1284,8 @@ bool Codings::SameState(const CodingRecord& a, const CodingRecord& b)
 
 bool Codings::StoredAsRecorded(const CodingRecord& prior) const
 {
-    RowBuffer row;
-    if (!m_db.ReadRow(ObjectKind::Codings, prior.ID, row, true))
-        return false;
     CodingRecord now;
-    now.CopyFrom(row, true);
-    return SameState(now, prior) &&
+    return ReadCodingState(prior.ID, now, true) && SameState(now, prior) &&
            std::tie(now.TAID, now.Type, now.StartPara, now.FinishPara, now.Preview, now.Text, now.Author, now.Date.value,
                     now.GroupID, now.Area, now.Coverage) ==
                std::tie(prior.TAID, prior.Type, prior.StartPara, prior.FinishPara, prior.Preview, prior.Text,
@@ -1301,6 +1297,8 @@ bool Codings::StoreUndoRecord(qint32 action)
     UndoRecord record;
     const QList<PriorCoding> priors = std::exchange(m_priors, {});
     const QList<qint32> made = std::exchange(m_made, {});
+    // An action named by a coding written while recording began with it.
+    const bool fresh = action > m_recordMark;
     EndUndoRecord();
     if (action == 0)
         return true;
@@ -1320,15 +1318,15 @@ bool Codings::StoreUndoRecord(qint32 action)
         }
         record.priors.append(prior);
     }
-    return AddToUndoRecord(action, record);
+    return AddToUndoRecord(action, record, fresh);
 }
 
-bool Codings::AddToUndoRecord(qint32 action, const UndoRecord& part)
+bool Codings::AddToUndoRecord(qint32 action, const UndoRecord& part, bool fresh)
 {
     UndoRecord record;
     QByteArray stored;
     bool inSettings = false;
-    if (!ReadUndoRecord(action, stored, &inSettings))
+    if (!fresh && !ReadUndoRecord(action, stored, &inSettings))
         return false;
     if (stored.isEmpty() || !DecodeUndoRecord(stored, record)) {
         record = part;
@@ -1444,31 +1442,17 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
 
     // What comes back must not meet a coding of its code that stays: that
     // text was coded on the code again since.
-    const TopicTable* table = m_db.GetTable(ObjectKind::Codings);
-    const CodingOffsets at(*table);
-    if (!at.IsComplete())
-        return obstacles;
     QSet<qint32> settled(own.cbegin(), own.cend());
     for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted})
         for (const CodingRecord& back : *list)
             settled.insert(back.ID);
     for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted}) {
         for (const CodingRecord& back : *list) {
-            const bool range = back.IsText == kTextRangeOnPage;
-            const Extent extent{back.StartChar, back.FinishChar, back.PosX1, back.PosX2};
-            QList<qint32> met;
-            table->ForEachRowOfParent(ObjectKind::Documents, back.TextID, [&](qint32 key, const char* row) {
-                if (settled.contains(key) || IntAt(row, at.code) != back.WordID || IntAt(row, at.page) != back.Page)
-                    return;
-                const Extent other{IntAt(row, at.start), IntAt(row, at.finish), IntAt(row, at.x1), IntAt(row, at.x2)};
-                if (MeetingOf(extent, other, range) != Meeting::None)
-                    met.append(key);
-            });
-            for (const qint32 key : std::as_const(met)) {
-                CodingRecord now;
-                if (ReadCodingState(key, now))
-                    stand(Obstacle::CodedSince, now);
-            }
+            CodingRecord probe = back;
+            CodingRecord met;
+            if (ScanOverlaps(probe, OverlapMode::Replace, m_db, settled) != OverlapResult::Free &&
+                ReadCodingState(probe.ID, met))
+                stand(Obstacle::CodedSince, met);
         }
     }
     return obstacles;

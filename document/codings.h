@@ -315,15 +315,16 @@ private:
     };
     /// Keeps the coding as it is now, unless it is new or kept already.
     void RecordPrior(qint32 coding, bool deleted);
-    /// The coding's place, extent, weight, comment and action, without its
-    /// text; false when it is absent.
-    bool ReadCodingState(qint32 coding, CodingRecord& state) const;
+    /// The coding with its ID, its text only withText; false when it is
+    /// absent.
+    bool ReadCodingState(qint32 coding, CodingRecord& state, bool withText = false) const;
     static bool SamePlace(const CodingRecord& a, const CodingRecord& b);
     static bool SameState(const CodingRecord& a, const CodingRecord& b);
     /// Whether the coding holds every stored field as the record keeps it.
     bool StoredAsRecorded(const CodingRecord& prior) const;
-    /// Joins the part to the record stored under the action, or stores it.
-    [[nodiscard]] bool AddToUndoRecord(qint32 action, const UndoRecord& part);
+    /// Joins the part to the record stored under the action, or stores it;
+    /// fresh: the action began with this part, so nothing is stored yet.
+    [[nodiscard]] bool AddToUndoRecord(qint32 action, const UndoRecord& part, bool fresh);
     /// A coding that an action after the one undone changed or merged away.
     struct LaterChange {
         qsizetype action;  // the most recent such action: its index in the list

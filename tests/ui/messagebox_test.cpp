@@ -23,15 +23,21 @@
 
 namespace {
 
-// Runs `act` on the message box once it is up.
+// Runs `act` on the modal dialog of its kind once it is up.
+template <typename Dialog, typename Act>
+void WhenShown(Act act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
 template <typename Act>
 void WhenBoxShows(Act act)
 {
-    QTimer::singleShot(0, [act] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        act(box);
-    });
+    WhenShown<QMessageBox>(act);
 }
 
 QStringList ButtonTexts(const QMessageBox* box)
@@ -105,9 +111,7 @@ TEST(MessageBox, ASaveAsPromptReportsTheFilterChosenAndAddsNoSuffixOfItsOwn)
     } cases[] = {{2, "plain"}, {3, "drawing"}, {1, "photo"}, {0, "none"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+        WhenShown<QFileDialog>([&](QFileDialog* dialog) {
             if (c.filter == 0) {
                 dialog->reject();
                 return;
@@ -146,9 +150,7 @@ TEST(MessageBox, ANameTypedWithoutItsTypeTakesTheTypeOfTheFilterChosen)
                  {2, "list.txt", "list.txt"}, {3, "list", "list.xlsx"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+        WhenShown<QFileDialog>([&](QFileDialog* dialog) {
             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_TRUE(types && line);
@@ -190,9 +192,7 @@ TEST(MessageBox, FilesTypedIntoTheOpenPromptComeBackWhateverTheirType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+        WhenShown<QFileDialog>([&](QFileDialog* dialog) {
             auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(line, nullptr);
             // The folder's list read first, as a user sees it before typing:
