@@ -1,0 +1,601 @@
+// The coding actions and their undo: the list of actions, the record each
+// keeps of what it changed and left, and the plan that tells an undo it may
+// run from one that later work stands in the way of.
+
+#include "document/codings.h"
+
+#include "document/codingtext.h"
+#include "document/kordoc.h"
+#include "document/kordoc_p.h"
+#include "document/rowfields.h"
+#include "foundation/sharedtexts.h"
+#include "foundation/stringstore.h"
+#include "foundation/waitwindow.h"
+#include "store/fieldvalue.h"
+#include "store/projectdataengine.h"
+#include "store/rowbuffer.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+
+#include <QDataStream>
+#include <QMap>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <tuple>
+
+using namespace rowfields;
+
+namespace {
+
+constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
+// The layouts of a stored undo record: the first kept the codings the action
+// changed or deleted; the second also what it left, to tell later work by.
+constexpr qint32 kFirstUndoRecordVersion = 1;
+constexpr qint32 kUndoRecordVersion = 2;
+constexpr int kUndoRefusedText = 219936;           // "The coding action \"%1\" cannot be undone ..."
+constexpr int kChangedByLaterActionLine = 219937;  // "%1 of \"%2\": changed by the later coding action ..."
+constexpr int kChangedSinceLine = 219938;          // "%1 of \"%2\": changed, merged or deleted since"
+constexpr int kCodedSinceLine = 219939;            // "%1 of \"%2\": coded again since on the code"
+constexpr int kUndoLaterFirstLine = 219944;        // "Undo the later coding action \"%1\" first."
+constexpr qsizetype kMaxObstacleLines = 8;
+
+}  // namespace
+
+// ---- Coding actions --------------------------------------------------------------------
+
+QList<Codings::CodingAction> Codings::ListCodingActions() const
+{
+    const TopicTable* codings = m_db.GetTable(ObjectKind::Codings);
+    const FieldDescriptor* actionField = codings ? codings->Fields().GetById(1) : nullptr;
+    const FieldDescriptor* codeField = codings ? codings->Fields().GetById(CodingField::Code) : nullptr;
+    if (!actionField || !codeField)
+        return {};
+    QMap<qint32, CodingAction> actions;
+    codings->ForEachRow([&](qint32, const char* row) {
+        const qint32 action = IntAt(row, actionField->Offset);
+        if (action <= 0)
+            return;
+        auto found = actions.find(action);
+        if (found == actions.end())
+            found = actions.insert(action, {action, 0, IntAt(row, codeField->Offset)});
+        ++found->count;
+    });
+    QList<CodingAction> list(actions.cbegin(), actions.cend());
+    std::reverse(list.begin(), list.end());
+    return list;
+}
+
+qint32 Codings::FindPreviousAction(qint32& code, qint32 bound) const
+{
+    code = 0;
+    for (const CodingAction& action : ListCodingActions()) {
+        if (bound == 0 || action.action < bound) {
+            code = action.code;
+            return action.action;
+        }
+    }
+    return 0;
+}
+
+qint32 Codings::CountActionCodings(qint32 action) const
+{
+    const TopicTable* codings = m_db.GetTable(ObjectKind::Codings);
+    const FieldDescriptor* actionField = codings ? codings->Fields().GetById(1) : nullptr;
+    qint32 count = 0;
+    if (actionField)
+        codings->ForEachRow([&](qint32, const char* row) { count += IntAt(row, actionField->Offset) == action; });
+    return count;
+}
+
+bool Codings::BuildCodeRankingList(qint32 count, QStringList& lines) const
+{
+    lines.clear();
+    for (const CodingAction& action : ListCodingActions()) {
+        if (lines.size() >= count)
+            break;
+        lines.append(QStringLiteral("%1  (%2)")
+                         .arg(m_db.FormatRowDisplay(ObjectKind::Codes, action.code, true),
+                              QString::number(action.count)));
+    }
+    return true;
+}
+
+QList<qint32> Codings::ActionCodings(qint32 action) const
+{
+    QList<qint32> codings;
+    m_db.GetAllKeys(ObjectKind::Codings, codings);
+    codings.removeIf([&](qint32 coding) { return m_db.GetIntValue(ObjectKind::Codings, coding, 1) != action; });
+    return codings;
+}
+
+QString Codings::UndoRecordKey(qint32 action)
+{
+    return QStringLiteral("CodingUndo_%1").arg(action);
+}
+
+bool Codings::ReadUndoRecord(qint32 action, QByteArray& stored, bool* inSettings) const
+{
+    // An earlier version kept the records among the settings.
+    if (!m_state.m_engine || !m_state.m_engine->ReadCodingUndo(action, stored))
+        return false;
+    if (!stored.isEmpty())
+        return true;
+    if (!m_document.ReadSettingData(UndoRecordKey(action), stored))
+        return false;
+    if (inSettings)
+        *inSettings = !stored.isEmpty();
+    return true;
+}
+
+bool Codings::WriteUndoRecord(qint32 action, const QByteArray& bytes, bool inSettings)
+{
+    return m_state.m_engine && m_state.m_engine->WriteCodingUndo(action, bytes) &&
+           (!inSettings || m_document.DeleteSetting(UndoRecordKey(action)));
+}
+
+bool Codings::DeleteUndoRecord(qint32 action)
+{
+    return m_state.m_engine && m_state.m_engine->DeleteCodingUndo(action) &&
+           m_document.DeleteSetting(UndoRecordKey(action));
+}
+
+QByteArray Codings::EncodeUndoRecord(const UndoRecord& record)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kUndoRecordVersion << qint32(record.priors.size());
+    for (const PriorCoding& prior : record.priors) {
+        const CodingRecord& r = prior.record;
+        out << prior.deleted << r.ID << r.TAID << r.Type << r.TextID << r.WordID << r.StartChar << r.FinishChar
+            << r.StartPara << r.FinishPara << r.Weight << r.Preview << r.Text << r.Author << r.Date.value
+            << r.Comment << r.GroupID << r.PosX1 << r.PosX2 << r.Page << r.IsText << r.Area << r.Coverage;
+    }
+    out << qint32(record.left.size());
+    for (const LeftCoding& left : record.left) {
+        const CodingRecord& r = left.state;
+        out << left.own << r.ID << r.TextID << r.WordID << r.Page << r.IsText << r.StartChar << r.FinishChar
+            << r.PosX1 << r.PosX2 << r.Weight << r.Comment;
+    }
+    return bytes;
+}
+
+bool Codings::DecodeUndoRecord(const QByteArray& bytes, UndoRecord& record)
+{
+    record = {};
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    qint32 version = 0;
+    qint32 count = 0;
+    in >> version >> count;
+    // A record of a later version is not guessed at.
+    if (in.status() != QDataStream::Ok || version < kFirstUndoRecordVersion || version > kUndoRecordVersion ||
+        count < 0)
+        return false;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        PriorCoding prior;
+        CodingRecord& r = prior.record;
+        in >> prior.deleted >> r.ID >> r.TAID >> r.Type >> r.TextID >> r.WordID >> r.StartChar >> r.FinishChar >>
+            r.StartPara >> r.FinishPara >> r.Weight >> r.Preview >> r.Text >> r.Author >> r.Date.value >> r.Comment >>
+            r.GroupID >> r.PosX1 >> r.PosX2 >> r.Page >> r.IsText >> r.Area >> r.Coverage;
+        r.DateGiven = true;
+        record.priors.append(std::move(prior));
+    }
+    if (in.status() != QDataStream::Ok || record.priors.size() != count)
+        return false;
+    // The first layout kept nothing of what the action left.
+    if (version == kFirstUndoRecordVersion)
+        return true;
+    in >> count;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        LeftCoding left;
+        CodingRecord& r = left.state;
+        in >> left.own >> r.ID >> r.TextID >> r.WordID >> r.Page >> r.IsText >> r.StartChar >> r.FinishChar >>
+            r.PosX1 >> r.PosX2 >> r.Weight >> r.Comment;
+        record.left.append(std::move(left));
+    }
+    return in.status() == QDataStream::Ok && count >= 0 && record.left.size() == count;
+}
+
+void Codings::BeginUndoRecord()
+{
+    m_recording = true;
+    m_recordMark = CodingKeyMark();
+    m_priors.clear();
+    m_priorAt.clear();
+    m_made.clear();
+}
+
+void Codings::RecordPrior(qint32 coding, bool deleted)
+{
+    if (!m_recording || coding > m_recordMark)
+        return;
+    if (const auto at = m_priorAt.constFind(coding); at != m_priorAt.cend()) {
+        // Widened first, then merged into another: it comes back as it was first.
+        m_priors[*at].deleted = m_priors[*at].deleted || deleted;
+        return;
+    }
+    PriorCoding prior;
+    prior.deleted = deleted;
+    RowBuffer row;
+    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, true))
+        return;
+    prior.record.CopyFrom(row, true);
+    m_priorAt.insert(coding, m_priors.size());
+    m_priors.append(std::move(prior));
+}
+
+bool Codings::ReadCodingState(qint32 coding, CodingRecord& state, bool withText) const
+{
+    RowBuffer row;
+    if (!m_db.ReadRow(ObjectKind::Codings, coding, row, withText))
+        return false;
+    state.CopyFrom(row, true);
+    return true;
+}
+
+bool Codings::SamePlace(const CodingRecord& a, const CodingRecord& b)
+{
+    return std::tie(a.TextID, a.WordID, a.Page, a.IsText, a.StartChar, a.FinishChar, a.PosX1, a.PosX2) ==
+           std::tie(b.TextID, b.WordID, b.Page, b.IsText, b.StartChar, b.FinishChar, b.PosX1, b.PosX2);
+}
+
+bool Codings::SameState(const CodingRecord& a, const CodingRecord& b)
+{
+    return SamePlace(a, b) && a.Weight == b.Weight && a.Comment == b.Comment;
+}
+
+bool Codings::StoredAsRecorded(const CodingRecord& prior) const
+{
+    CodingRecord now;
+    return ReadCodingState(prior.ID, now, true) && SameState(now, prior) &&
+           std::tie(now.TAID, now.Type, now.StartPara, now.FinishPara, now.Preview, now.Text, now.Author, now.Date.value,
+                    now.GroupID, now.Area, now.Coverage) ==
+               std::tie(prior.TAID, prior.Type, prior.StartPara, prior.FinishPara, prior.Preview, prior.Text,
+                        prior.Author, prior.Date.value, prior.GroupID, prior.Area, prior.Coverage);
+}
+
+bool Codings::StoreUndoRecord(qint32 action)
+{
+    UndoRecord record;
+    const QList<PriorCoding> priors = std::exchange(m_priors, {});
+    const QList<qint32> made = std::exchange(m_made, {});
+    // An action named by a coding written while recording began with it.
+    const bool fresh = action > m_recordMark;
+    EndUndoRecord();
+    if (action == 0)
+        return true;
+    for (const qint32 coding : made) {
+        LeftCoding left{true, {}};
+        // One the action made and then merged into another is gone.
+        if (ReadCodingState(coding, left.state) && left.state.TAID == action)
+            record.left.append(std::move(left));
+    }
+    for (const PriorCoding& prior : priors) {
+        LeftCoding left{false, {}};
+        if (!prior.deleted && ReadCodingState(prior.record.ID, left.state)) {
+            // A coding the action met but left as it was needs no undo.
+            if (StoredAsRecorded(prior.record))
+                continue;
+            record.left.append(std::move(left));
+        }
+        record.priors.append(prior);
+    }
+    return AddToUndoRecord(action, record, fresh);
+}
+
+bool Codings::AddToUndoRecord(qint32 action, const UndoRecord& part, bool fresh)
+{
+    UndoRecord record;
+    QByteArray stored;
+    bool inSettings = false;
+    if (!fresh && !ReadUndoRecord(action, stored, &inSettings))
+        return false;
+    if (stored.isEmpty() || !DecodeUndoRecord(stored, record)) {
+        record = part;
+    } else {
+        // The same action written in several calls: a coding keeps the
+        // state it had before the first, and the state the last one left.
+        QSet<qint32> kept;
+        for (const PriorCoding& prior : std::as_const(record.priors))
+            kept.insert(prior.record.ID);
+        for (const PriorCoding& prior : part.priors) {
+            if (!kept.contains(prior.record.ID))
+                record.priors.append(prior);
+        }
+        for (const LeftCoding& left : part.left) {
+            record.left.removeIf([&left](const LeftCoding& old) { return old.state.ID == left.state.ID; });
+            record.left.append(left);
+        }
+    }
+    return WriteUndoRecord(action, EncodeUndoRecord(record), inSettings);
+}
+
+void Codings::EndUndoRecord()
+{
+    m_recording = false;
+    m_priors.clear();
+    m_priorAt.clear();
+    m_made.clear();
+}
+
+bool Codings::RestoreChangedCoding(const CodingRecord& prior)
+{
+    CodingRecord record = prior;
+    RowBuffer row;
+    if (!m_db.ReadRow(ObjectKind::Codings, record.ID, row, false))
+        return false;
+    FillCodingRow(row, record, record.TAID);
+    SetInt(row, CodingField::Type, record.Type);
+    SetText(row, CodingField::Comment, record.Comment);
+    if (!row.Commit(RowBuffer::WithBlobs))
+        return false;
+    m_document.NotifyChanged(ObjectKind::Codings, record.ID);
+    return true;
+}
+
+QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList<qint32>& own,
+                                          const QHash<qint32, LaterChange>& later, UndoPlan& plan) const
+{
+    QList<Obstacle> obstacles;
+    QSet<qint32> named;
+    const auto stand = [&](Obstacle::Kind kind, const CodingRecord& coding) {
+        if (!named.contains(coding.ID)) {
+            named.insert(coding.ID);
+            obstacles.append({kind, coding});
+        }
+    };
+    // Where the document or the code went since, their codings went with
+    // them: nothing there to check or put back.
+    const auto placeStands = [this](const CodingRecord& coding) {
+        return m_state.HasRow(ObjectKind::Documents, coding.TextID) && m_state.HasRow(ObjectKind::Codes, coding.WordID);
+    };
+    // Each coding the action left must be as it left it: one changed since
+    // holds later work that the undo would take back. Of its own codings the
+    // comment and weight count too, for the undo deletes them; one of them
+    // deleted since may stay so, unless a later action merged it away, whose
+    // undo would bring it back.
+    QHash<qint32, const CodingRecord*> leftState;
+    for (const LeftCoding& left : record.left) {
+        leftState.insert(left.state.ID, &left.state);
+        if (!placeStands(left.state))
+            continue;
+        CodingRecord now;
+        if (!ReadCodingState(left.state.ID, now)) {
+            if (!left.own || later.contains(left.state.ID))
+                stand(Obstacle::Changed, left.state);
+        } else if (!SamePlace(now, left.state) ||
+                   (left.own && (now.Weight != left.state.Weight || now.Comment != left.state.Comment))) {
+            stand(Obstacle::Changed, now);
+        }
+    }
+    for (const PriorCoding& prior : record.priors) {
+        const CodingRecord& was = prior.record;
+        if (!placeStands(was))
+            continue;
+        CodingRecord now;
+        const bool present = ReadCodingState(was.ID, now);
+        if (prior.deleted) {
+            if (!present)
+                plan.deleted.append(was);
+            else if (!SameState(now, was))
+                stand(Obstacle::Changed, now);
+            continue;
+        }
+        // Gone: the check above names it; a record without the codings it
+        // left lets the user's deletion stand.
+        if (!present)
+            continue;
+        CodingRecord back = was;
+        if (const CodingRecord* left = leftState.value(was.ID)) {
+            // A comment or weight given since stays where the action left
+            // that field as it was; where both changed it, neither wins.
+            const auto keep = [&](auto CodingRecord::*field) {
+                if (now.*field == left->*field)
+                    return;
+                if (was.*field != left->*field)
+                    stand(Obstacle::Changed, now);
+                back.*field = now.*field;
+            };
+            keep(&CodingRecord::Comment);
+            keep(&CodingRecord::Weight);
+        }
+        plan.changed.append(back);
+    }
+
+    // What comes back must not meet a coding of its code that stays: that
+    // text was coded on the code again since.
+    QSet<qint32> settled(own.cbegin(), own.cend());
+    for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted})
+        for (const CodingRecord& back : *list)
+            settled.insert(back.ID);
+    for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted}) {
+        for (const CodingRecord& back : *list) {
+            CodingRecord probe = back;
+            CodingRecord met;
+            if (ScanOverlaps(probe, OverlapMode::Replace, m_db, settled) != OverlapResult::Free &&
+                ReadCodingState(probe.ID, met))
+                stand(Obstacle::CodedSince, met);
+        }
+    }
+    return obstacles;
+}
+
+bool Codings::FitsItsDocument(const CodingRecord& coding) const
+{
+    if (coding.StartChar < 0 || coding.FinishChar < coding.StartChar || coding.IsText < 0 ||
+        coding.IsText > kTextRangeOnPage || coding.Page < 0)
+        return false;
+    if (coding.IsText == 0 ||
+        m_db.GetIntValue(ObjectKind::Documents, coding.TextID, DocumentField::DocType) != DocumentKind::RichText)
+        return true;
+    return coding.FinishChar <= m_db.GetIntValue(ObjectKind::Documents, coding.TextID, DocumentField::Size);
+}
+
+QString Codings::ActionLine(const CodingAction& action) const
+{
+    return QStringLiteral("%1  (%2)").arg(m_db.FormatRowDisplay(ObjectKind::Codes, action.code, true),
+                                          QString::number(action.count));
+}
+
+QHash<qint32, Codings::LaterChange> Codings::LaterChanges(qsizetype n, const QList<CodingAction>& actions) const
+{
+    QHash<qint32, LaterChange> changes;
+    // Newest first: the one to undo first is the most recent that changed it.
+    for (qsizetype i = 0; i < n; ++i) {
+        QByteArray stored;
+        UndoRecord later;
+        if (!ReadUndoRecord(actions.at(i).action, stored) || stored.isEmpty() ||
+            !DecodeUndoRecord(stored, later))
+            continue;
+        for (const PriorCoding& prior : std::as_const(later.priors))
+            if (!changes.contains(prior.record.ID))
+                changes.insert(prior.record.ID, {i, prior.record});
+    }
+    return changes;
+}
+
+QString Codings::RefusalText(qsizetype n, const QList<CodingAction>& actions, const QList<Obstacle>& obstacles,
+                             const QHash<qint32, LaterChange>& changes) const
+{
+    // The later actions to undo first, newest first, each once; then the
+    // codings in the way, by their code's own name.
+    std::set<qsizetype> first;
+    QStringList lines;
+    for (const Obstacle& obstacle : obstacles) {
+        const CodingRecord& coding = obstacle.coding;
+        const auto later = obstacle.kind == Obstacle::Changed ? changes.constFind(coding.ID) : changes.cend();
+        if (later != changes.cend())
+            first.insert(later->action);
+        if (lines.size() > kMaxObstacleLines)
+            continue;
+        if (lines.size() == kMaxObstacleLines) {
+            lines.append(QStringLiteral("…"));
+            continue;
+        }
+        const QString where = QStringLiteral("%1: %2-%3")
+                                  .arg(m_document.GetQueries().Title(ObjectKind::Documents, coding.TextID))
+                                  .arg(coding.StartChar)
+                                  .arg(coding.FinishChar);
+        const QString code = m_db.FormatRowDisplay(ObjectKind::Codes, coding.WordID, false);
+        const int text = obstacle.kind == Obstacle::CodedSince ? kCodedSinceLine
+                         : later != changes.cend()             ? kChangedByLaterActionLine
+                                                               : kChangedSinceLine;
+        lines.append(LoadString(text).arg(where, code));
+    }
+    QStringList undoFirst;
+    for (const qsizetype later : first)
+        undoFirst.append(LoadString(kUndoLaterFirstLine).arg(ActionLine(actions.at(later))));
+    return LoadString(kUndoRefusedText).arg(ActionLine(actions.at(n)), (undoFirst + lines).join(u'\n'));
+}
+
+QList<qint32> Codings::UnrestorableCodings(qint32 n)
+{
+    const QList<CodingAction> actions = ListCodingActions();
+    if (n < 0 || n >= actions.size())
+        return {};
+    const qint32 action = actions.at(n).action;
+    QByteArray stored;
+    if (ReadUndoRecord(action, stored) && !stored.isEmpty())
+        return {};
+    // Without a record, a coding the action changed was there before it and
+    // was written when it was: the older codings of its code stamped within
+    // its time.
+    const QList<qint32> own = ActionCodings(action);
+    const auto dateOf = [this](qint32 coding) {
+        RowBuffer row;
+        FieldValue date;
+        return m_db.ReadRow(ObjectKind::Codings, coding, row, false) && row.GetFieldValue(CodingField::Date, date)
+                   ? date.GetDate().value
+                   : 0.0;
+    };
+    double first = std::numeric_limits<double>::max();
+    double last = std::numeric_limits<double>::lowest();
+    for (const qint32 coding : own) {
+        const double date = dateOf(coding);
+        first = std::min(first, date);
+        last = std::max(last, date);
+    }
+    QList<qint32> codings;
+    m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, actions.at(n).code, codings);
+    codings.removeIf([&](qint32 coding) {
+        const double date = dateOf(coding);
+        return coding >= action || date < first || date > last;
+    });
+    return codings;
+}
+
+bool Codings::UndoCodingAction(qint32 n, QString* refusal)
+{
+    if (refusal)
+        refusal->clear();
+    const QList<CodingAction> actions = ListCodingActions();
+    if (n < 0 || n >= actions.size())
+        return false;
+    const qint32 action = actions.at(n).action;
+    const QList<qint32> codings = ActionCodings(action);
+    SetWaitText(LoadString(DocumentText::UndoingCodings).arg(0));
+    QByteArray stored;
+    UndoRecord record;
+    if (!ReadUndoRecord(action, stored) || (!stored.isEmpty() && !DecodeUndoRecord(stored, record)))
+        return false;
+    const QHash<qint32, LaterChange> later = LaterChanges(n, actions);
+    UndoPlan plan;
+    QList<Obstacle> obstacles;
+    if (stored.isEmpty()) {
+        // Without a record the action's own codings are all it knows: one a
+        // later action changed or merged away is that action's to give
+        // back first.
+        for (const LaterChange& change : later)
+            if (change.was.TAID == action)
+                obstacles.append({Obstacle::Changed, change.was});
+    } else {
+        obstacles = PlanUndo(record, codings, later, plan);
+    }
+    if (!obstacles.isEmpty()) {
+        if (refusal)
+            *refusal = RefusalText(n, actions, obstacles, later);
+        return false;
+    }
+    // A record read from the file places no coding outside its document's
+    // text: one that would is damaged, and nothing of it is put back.
+    for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted}) {
+        if (!std::all_of(list->cbegin(), list->cend(), [this](const CodingRecord& back) { return FitsItsDocument(back); }))
+            return false;
+    }
+    if (stored.isEmpty())
+        return m_state.m_deletion.DeleteTopicRows(ObjectKind::Codings, codings, DocumentText::UndoingCodings);
+    // The action's codings go, then the older ones come back as they were:
+    // all of it or nothing.
+    ObjectDeletion::Deletion deletion;
+    {
+        CKorDoc::Transaction transaction(m_document);
+        bool ok = transaction.IsActive() &&
+                  m_state.m_deletion.DeleteRowsInTransaction(ObjectKind::Codings, codings, deletion,
+                                                             DocumentText::UndoingCodings);
+        for (qsizetype i = 0; ok && i < plan.changed.size(); ++i)
+            ok = RestoreChangedCoding(plan.changed.at(i));
+        for (qsizetype i = 0; ok && i < plan.deleted.size(); ++i) {
+            // A coding the action took comes back under its own key.
+            CodingRecord back = plan.deleted.at(i);
+            qint32 none = -1;
+            ok = WriteNewCoding(back, none, back.ID) != Added::Failed;
+        }
+        ok = ok && DeleteUndoRecord(action) && transaction.Commit();
+        if (!ok)
+            return false;
+    }
+    m_state.m_deletion.AnnounceDeletion(deletion);
+    // A coding put back, or narrowed again, that belongs in the retrieval
+    // shows there as it is now.
+    for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted}) {
+        if (std::any_of(list->cbegin(), list->cend(),
+                        [this](const CodingRecord& back) { return StoredAs(back) == Added::InRetrieval; })) {
+            m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
+            break;
+        }
+    }
+    return true;
+}
