@@ -868,7 +868,7 @@ void BrowserCodingController::CodeBatch(
         m_views.segments->Relayout();
     // What the code holds now, not what was handed to it: the overlap rule
     // joins segments with codings the code has.
-    ShowMessage(CodingTallyText(tally), MessageKind::Information);
+    ShowMessage(CodingTallyText(tally), tally.cutComments.isEmpty() ? MessageKind::Information : MessageKind::Warning);
 }
 
 void BrowserCodingController::CodeRetrievedSegments()

@@ -665,7 +665,8 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
     clipboard.codingsSource = 0;
     // What the code holds of them: the overlap rule joins codings with
     // those the code has.
-    ShowMessage(CodingTallyText(tally, !copy), MessageKind::Information);
+    ShowMessage(CodingTallyText(tally, !copy),
+                tally.cutComments.isEmpty() ? MessageKind::Information : MessageKind::Warning);
 }
 
 void ContextCommands::RecodeFromSelection(qint32 coding)

@@ -37,6 +37,8 @@ constexpr int kCodingsMadeJoinedText = 219931;    // "%1 codings made, %2 merged
 constexpr int kCodingsMovedText = 219932;         // "%1 coded segments moved: %2 as new codings, %3 merged ..."
 constexpr int kCodingsMergedText = 219933;        // "..., %3 existing ones merged into others"
 constexpr int kCodingsMovedMergedText = 219934;   // "%1 coded segments moved: ..., %4 existing ones merged ..."
+constexpr int kCommentsCutText = 219950;          // "%1 joined comments were longer than ... cut:\n%3"
+constexpr qsizetype kMaxCutCommentLines = 8;
 constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
 /// Union, and the coding met keeps its weight, comment, author, date and
 /// colour: segments a command hands to a code. Never a stored setting.
@@ -112,7 +114,9 @@ QString JoinComments(const QString& own, const QString& added)
     return own.isEmpty() ? added : own + QStringLiteral("\n\n") + added;
 }
 
-QString CodingTallyText(const CodingTally& tally, bool moved)
+namespace {
+
+QString CountsText(const CodingTally& tally, bool moved)
 {
     // Codings the code had that went say so: without them the numbers
     // would not add up to what the code gained.
@@ -129,6 +133,24 @@ QString CodingTallyText(const CodingTally& tally, bool moved)
     if (tally.joined == 0)
         return LoadString(SharedText::CodingsMade).arg(tally.made);
     return LoadString(kCodingsMadeJoinedText).arg(tally.made).arg(tally.joined);
+}
+
+/// The lines that tell where joined comments were cut: no comment text is
+/// lost unsaid, the user can look where it was.
+QString CutCommentsText(const QStringList& cut)
+{
+    QStringList places = cut.mid(0, kMaxCutCommentLines);
+    if (cut.size() > kMaxCutCommentLines)
+        places.append(QStringLiteral("…"));
+    return LoadString(kCommentsCutText).arg(cut.size()).arg(kCodingCommentUnits).arg(places.join(u'\n'));
+}
+
+}  // namespace
+
+QString CodingTallyText(const CodingTally& tally, bool moved)
+{
+    const QString counts = CountsText(tally, moved);
+    return tally.cutComments.isEmpty() ? counts : counts + u'\n' + CutCommentsText(tally.cutComments);
 }
 
 Codings::Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings)
@@ -235,9 +257,16 @@ bool Codings::MeetsAnotherCoding(const CodingRecord& record) const
 
 bool Codings::AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written, bool commitEdits)
 {
+    const bool alone = !m_recording && !m_batching;
+    if (alone)
+        m_cutComments.clear();
     const Added added = Add(record, actionId, overlapMode, commitEdits);
     if (written)
         *written = added == Added::Stored || added == Added::InRetrieval;
+    // A selection that joined codings tells of a comment it cut; a command
+    // tells of them in its own message.
+    if (alone && !m_cutComments.isEmpty())
+        ShowMessage(CutCommentsText(TakeCutComments()), MessageKind::Warning);
     return added == Added::InRetrieval;
 }
 
@@ -569,6 +598,8 @@ void Codings::AnnounceNewCoding(qint32 coding, qint32 document, qint32 code)
 
 void Codings::BeginBatch()
 {
+    m_tracedActions.clear();
+    m_codingsByAction.reset();
     m_batching = true;
     m_batchFailed = false;
     m_countAtCommit = false;
@@ -587,6 +618,8 @@ QSet<std::pair<qint32, qint32>> Codings::HeldObjects() const
 
 void Codings::EndBatch(bool announce)
 {
+    m_tracedActions.clear();
+    m_codingsByAction.reset();
     m_batching = false;
     m_batchFailed = false;
     m_countAtCommit = false;
@@ -726,10 +759,16 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
         if (!transaction.IsActive() || !m_db.ReadRow(ObjectKind::Codings, target, row, false))
             return Added::Failed;
         // What an undo of the action puts back: the coding as it was, and
-        // each absorbed one.
+        // each absorbed one; an action without a record of what it left
+        // gets one first, so that its own undo sees this change.
         RecordPrior(target, false);
-        for (const qint32 gone : std::as_const(absorbed))
+        bool kept = KeepActionAsItStands(target);
+        for (const qint32 gone : std::as_const(absorbed)) {
             RecordPrior(gone, true);
+            kept = kept && KeepActionAsItStands(gone);
+        }
+        if (!kept)
+            return Added::Failed;
         std::optional<qint32> colour;
         if (mode == kWiden) {
             // The coding the user had stays theirs: only its extent grows.
@@ -751,8 +790,11 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
             comment = JoinComments(comment, record.Comment);
         for (const qint32 gone : std::as_const(absorbed))
             comment = JoinComments(comment, TextOfKey(m_db, ObjectKind::Codings, gone, CodingField::Comment));
-        if (comment != TextOf(row, CodingField::Comment))
+        if (comment != TextOf(row, CodingField::Comment)) {
+            if (comment.size() > kCodingCommentUnits)
+                NoteCutComment(record);
             SetText(row, CodingField::Comment, comment);
+        }
         if (extentChanged && record.IsText == 1) {
             // The record's text, preview and shares describe its own extent:
             // those of the stored extent come from the document.
@@ -779,6 +821,20 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
     return StoredAs(record);
 }
 
+void Codings::NoteCutComment(const CodingRecord& coding)
+{
+    m_cutComments.append({coding.TextID, coding.WordID});
+}
+
+QStringList Codings::TakeCutComments()
+{
+    QStringList places;
+    for (const auto& [document, code] : std::exchange(m_cutComments, {}))
+        places.append(QStringLiteral("%1: %2").arg(m_document.GetQueries().Title(ObjectKind::Documents, document),
+                                                    m_db.FormatRowDisplay(ObjectKind::Codes, code, false)));
+    return places;
+}
+
 Codings::Added Codings::StoredAs(const CodingRecord& record) const
 {
     if (!m_document.GetActivation().IsDocumentActivated(record.TextID) || !m_state.IsCodeRetrieved(record.WordID))
@@ -788,11 +844,13 @@ Codings::Added Codings::StoredAs(const CodingRecord& record) const
     return passes ? Added::InRetrieval : Added::Stored;
 }
 
-bool Codings::UpdateCodingSegment(CodingRecord& record)
+bool Codings::UpdateCodingSegment(CodingRecord& record, bool withText)
 {
     Normalise(record);
     RowBuffer row;
-    if (!m_db.ReadRow(ObjectKind::Codings, record.ID, row, false)) {
+    // A new extent given by a command is later work its action's undo must
+    // see; one that moves with its text codes nothing new.
+    if (!m_db.ReadRow(ObjectKind::Codings, record.ID, row, false) || (!withText && !KeepActionAsItStands(record.ID))) {
         record.Text.clear();
         return false;
     }
@@ -849,7 +907,7 @@ CodingTally Codings::TallyOf(qint32 code, qint32 mark, qint32 handed, qint32 hel
     // A segment that meets two codings the code had keeps one and deletes
     // the other: that one is merged away, not made nor joined.
     const auto [all, made] = CodingsOfCode(code, mark);
-    return {made, qMax(0, handed - made), qMax(0, held - (all - made))};
+    return {made, qMax(0, handed - made), qMax(0, held - (all - made)), {}};
 }
 
 CodingTally Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint32 weight, bool* belongs,
@@ -900,7 +958,9 @@ CodingTally Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint
     }
     if (belongs)
         *belongs = inRetrieval;
-    return TallyOf(code, mark, taken, held);
+    CodingTally tally = TallyOf(code, mark, taken, held);
+    tally.cutComments = TakeCutComments();
+    return tally;
 }
 
 QList<CodingRecord> Codings::SegmentsOfCodings(const QList<qint32>& codings)
@@ -968,7 +1028,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
         // of the move brings it back.
         if (moved && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
             RecordPrior(coding, true);
-            moved = m_document.DeleteCodings({coding}) && m_state.AppendCodingComment(record.ID, comment);
+            moved = m_document.DeleteCodings({coding}) && AppendComment(record.ID, comment);
         }
         moved = moved && StoreUndoRecord(action) && transaction.Commit();
     }
@@ -976,6 +1036,8 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
         ShowMessage(LoadString(RefusedWriteText::CodingMoved), MessageKind::Error);
         return true;
     }
+    if (const QStringList cut = TakeCutComments(); !cut.isEmpty())
+        ShowMessage(CutCommentsText(cut), MessageKind::Warning);
     if (rerun)
         m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
     return true;
@@ -1038,7 +1100,7 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
             taken += Taken(added, record) ? 1 : 0;
             if (done && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
                 RecordPrior(coding, true);
-                done = m_document.DeleteCodings({coding}) && m_state.AppendCodingComment(record.ID, comment);
+                done = m_document.DeleteCodings({coding}) && AppendComment(record.ID, comment);
             }
         }
         // A coding the batch failed to write leaves its part-written rows to
@@ -1050,8 +1112,10 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
         return 0;
     }
     m_pendingCode = 0;
-    if (tally)
+    if (tally) {
         *tally = TallyOf(target, mark, taken, held);
+        tally->cutComments = TakeCutComments();
+    }
     m_document.NotifyChanged(ObjectKind::Codes, pending);
     m_document.NotifyChanged(ObjectKind::Codes, target);
     m_document.NotifyCodeSubtree(pending);

@@ -34,11 +34,15 @@ struct CodingTally {
     qint32 made = 0;
     qint32 joined = 0;
     qint32 merged = 0;
+    /// Where a joined comment was longer than a comment holds and was cut,
+    /// one "document: code" line per coding.
+    QStringList cutComments;
 };
 
 /// The message that tells the user what a batch came to: "N codings made",
 /// with how many went into existing ones when any did, and how many the code had were
-/// merged into others when any were; moved: how many moved first.
+/// merged into others when any were; moved: how many moved first. Comments
+/// that were cut are counted and placed on lines of their own.
 QString CodingTallyText(const CodingTally& tally, bool moved = false);
 
 /// @short The codings the user makes in the open project: adding one with
@@ -111,7 +115,8 @@ public:
     /// Gives the coding named by record.ID the record's extent, paragraphs,
     /// preview, text (moved), area and coverage, and announces it; false
     /// (record.Text cleared) when the coding is absent or was not written.
-    [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record);
+    /// withText: the coding moves with an edit of its text.
+    [[nodiscard]] bool UpdateCodingSegment(CodingRecord& record, bool withText = false);
 
     /// The batch of a CKorDoc::Transaction, from its outermost begin to
     /// its end: new codings wait to be announced together (announce, once
@@ -290,6 +295,19 @@ private:
     QList<CodingAction> ListCodingActions() const;
     /// The codings of the action.
     QList<qint32> ActionCodings(qint32 action) const;
+    /// Before a command changes or removes a coding that is not its own:
+    /// where the coding's action keeps no record of what it left (stored by
+    /// an earlier version, or by an import), its codings as they stand now
+    /// become that record, so that its undo sees the change and keeps it or
+    /// refuses. False when the project refused the record.
+    [[nodiscard]] bool KeepActionAsItStands(qint32 coding);
+    /// Joins the comment to the target's (AppendCodingComment), keeping the
+    /// target's state for the undo first and noting a cut.
+    [[nodiscard]] bool AppendComment(qint32 target, const QString& comment);
+    /// Notes that the joined comment of the coding was cut.
+    void NoteCutComment(const CodingRecord& coding);
+    /// The cut comments noted since the last call, as the tally names them.
+    QStringList TakeCutComments();
 
     struct PriorCoding {
         bool deleted = false;  // the action deleted it (else it changed it)
@@ -302,10 +320,14 @@ private:
     struct UndoRecord {
         QList<PriorCoding> priors;
         QList<LeftCoding> left;
+        // False where the record was made after the action (it was stored
+        // without one): what the action changed before is unknown.
+        bool priorsKnown = true;
+        QHash<qint32, QString> codeNames;  // the priors' codes, to name one deleted since
     };
     /// What stands in the way of an undo, at one coding.
     struct Obstacle {
-        enum Kind { Changed, CodedSince } kind;
+        enum Kind { Changed, CodedSince, CodeGone } kind;
         CodingRecord coding;  // as it is now, or as the action left it when gone
     };
     /// What an undo puts back.
@@ -340,7 +362,7 @@ private:
     /// The refusal that names the obstacles; a later action that changed a
     /// coding is named to be undone first.
     QString RefusalText(qsizetype n, const QList<CodingAction>& actions, const QList<Obstacle>& obstacles,
-                        const QHash<qint32, LaterChange>& changes) const;
+                        const QHash<qint32, LaterChange>& changes, const QHash<qint32, QString>& codeNames) const;
     /// Whether the coding, as a record read from the file would put it
     /// back, lies within its document: a text range inside a rich text.
     bool FitsItsDocument(const CodingRecord& coding) const;
@@ -393,6 +415,12 @@ private:
     qint32 m_recordMark = 0;   // codings above it are the action's own
     QList<PriorCoding> m_priors;
     QHash<qint32, qsizetype> m_priorAt;  // coding -> index in m_priors
+    QHash<qint32, QString> m_priorCodeNames;
+    // While recording: actions known to keep a record of what they left,
+    // and the codings of each action, found in one pass when first needed.
+    QSet<qint32> m_tracedActions;
+    std::optional<QHash<qint32, QList<qint32>>> m_codingsByAction;
+    QList<std::pair<qint32, qint32>> m_cutComments;  // document, code
     QList<qint32> m_made;                // the codings written while recording
     bool m_countAtCommit = false;
     bool m_heldExtentsKnown = true;  // no merge changed a coding since the batch began

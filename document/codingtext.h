@@ -31,6 +31,9 @@ bool CodingExtentsConflict(const CodingExtent& added, const CodingExtent& stored
 /// comment of a coding merged into it. Nothing is added that it holds
 /// already; the row keeps what its comment field holds.
 QString JoinComments(const QString& own, const QString& added);
+/// What a coding's comment field holds, in UTF-16 units: a longer comment
+/// is cut, which the command that joined it says.
+constexpr qsizetype kCodingCommentUnits = 127;
 
 /// Paragraphs, area and coverage of the coding row from the paragraph
 /// ranges and length of its document's text; true when any changed. Area

@@ -31,14 +31,19 @@ namespace {
 
 constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
 // The layouts of a stored undo record: the first kept the codings the action
-// changed or deleted; the second also what it left, to tell later work by.
+// changed or deleted; the second also what it left, to tell later work by;
+// the third also whether it knows what the action changed, and the names of
+// the codes of the codings it keeps.
 constexpr qint32 kFirstUndoRecordVersion = 1;
-constexpr qint32 kUndoRecordVersion = 2;
+constexpr qint32 kSecondUndoRecordVersion = 2;
+constexpr qint32 kUndoRecordVersion = 3;
 constexpr int kUndoRefusedText = 219936;           // "The coding action \"%1\" cannot be undone ..."
 constexpr int kChangedByLaterActionLine = 219937;  // "%1 of \"%2\": changed by the later coding action ..."
 constexpr int kChangedSinceLine = 219938;          // "%1 of \"%2\": changed, merged or deleted since"
 constexpr int kCodedSinceLine = 219939;            // "%1 of \"%2\": coded again since on the code"
 constexpr int kUndoLaterFirstLine = 219944;        // "Undo the later coding action \"%1\" first."
+constexpr int kCodeGoneLine = 219951;              // "%1: its code \"%2\" was deleted since, ..."
+constexpr int kUnnamedCodeGoneLine = 219952;       // "%1: its code was deleted since, ..."
 constexpr qsizetype kMaxObstacleLines = 8;
 
 }  // namespace
@@ -159,6 +164,9 @@ QByteArray Codings::EncodeUndoRecord(const UndoRecord& record)
         out << left.own << r.ID << r.TextID << r.WordID << r.Page << r.IsText << r.StartChar << r.FinishChar
             << r.PosX1 << r.PosX2 << r.Weight << r.Comment;
     }
+    out << record.priorsKnown << qint32(record.codeNames.size());
+    for (auto name = record.codeNames.cbegin(); name != record.codeNames.cend(); ++name)
+        out << name.key() << name.value();
     return bytes;
 }
 
@@ -196,7 +204,18 @@ bool Codings::DecodeUndoRecord(const QByteArray& bytes, UndoRecord& record)
             r.PosX1 >> r.PosX2 >> r.Weight >> r.Comment;
         record.left.append(std::move(left));
     }
-    return in.status() == QDataStream::Ok && count >= 0 && record.left.size() == count;
+    if (in.status() != QDataStream::Ok || count < 0 || record.left.size() != count)
+        return false;
+    if (version == kSecondUndoRecordVersion)
+        return true;
+    in >> record.priorsKnown >> count;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        qint32 code = 0;
+        QString name;
+        in >> code >> name;
+        record.codeNames.insert(code, name);
+    }
+    return in.status() == QDataStream::Ok && count >= 0;
 }
 
 void Codings::BeginUndoRecord()
@@ -205,7 +224,11 @@ void Codings::BeginUndoRecord()
     m_recordMark = CodingKeyMark();
     m_priors.clear();
     m_priorAt.clear();
+    m_priorCodeNames.clear();
     m_made.clear();
+    m_tracedActions.clear();
+    m_codingsByAction.reset();
+    m_cutComments.clear();
 }
 
 void Codings::RecordPrior(qint32 coding, bool deleted)
@@ -223,6 +246,10 @@ void Codings::RecordPrior(qint32 coding, bool deleted)
     if (!m_db.ReadRow(ObjectKind::Codings, coding, row, true))
         return;
     prior.record.CopyFrom(row, true);
+    // Named while it exists: an undo that finds it deleted says which it was.
+    if (!m_priorCodeNames.contains(prior.record.WordID))
+        m_priorCodeNames.insert(prior.record.WordID,
+                                m_db.FormatRowDisplay(ObjectKind::Codes, prior.record.WordID, false));
     m_priorAt.insert(coding, m_priors.size());
     m_priors.append(std::move(prior));
 }
@@ -262,6 +289,7 @@ bool Codings::StoreUndoRecord(qint32 action)
     UndoRecord record;
     const QList<PriorCoding> priors = std::exchange(m_priors, {});
     const QList<qint32> made = std::exchange(m_made, {});
+    record.codeNames = std::exchange(m_priorCodeNames, {});
     // An action named by a coding written while recording began with it.
     const bool fresh = action > m_recordMark;
     EndUndoRecord();
@@ -309,6 +337,8 @@ bool Codings::AddToUndoRecord(qint32 action, const UndoRecord& part, bool fresh)
             record.left.removeIf([&left](const LeftCoding& old) { return old.state.ID == left.state.ID; });
             record.left.append(left);
         }
+        for (auto name = part.codeNames.cbegin(); name != part.codeNames.cend(); ++name)
+            record.codeNames.insert(name.key(), name.value());
     }
     return WriteUndoRecord(action, EncodeUndoRecord(record), inSettings);
 }
@@ -318,7 +348,71 @@ void Codings::EndUndoRecord()
     m_recording = false;
     m_priors.clear();
     m_priorAt.clear();
+    m_priorCodeNames.clear();
     m_made.clear();
+    m_tracedActions.clear();
+    m_codingsByAction.reset();
+}
+
+bool Codings::KeepActionAsItStands(qint32 coding)
+{
+    const qint32 action = m_db.GetIntValue(ObjectKind::Codings, coding, 1);
+    // The command's own action is recorded at its end.
+    if (action <= 0 || (m_recording && (coding > m_recordMark || action > m_recordMark)) ||
+        m_tracedActions.contains(action))
+        return true;
+    QByteArray stored;
+    bool inSettings = false;
+    UndoRecord record;
+    if (!ReadUndoRecord(action, stored, &inSettings))
+        return false;
+    const bool tells = !stored.isEmpty() && DecodeUndoRecord(stored, record) && !record.left.isEmpty();
+    // Within one command or batch each action is looked at once.
+    const bool cached = m_recording || m_batching;
+    if (cached)
+        m_tracedActions.insert(action);
+    if (tells)
+        return true;
+    // Every coding of the action as it stands: the undo then tells each
+    // change made since from the action's own work.
+    QList<qint32> codings;
+    if (cached) {
+        if (!m_codingsByAction) {
+            QHash<qint32, QList<qint32>> byAction;
+            if (const TopicTable* table = m_db.GetTable(ObjectKind::Codings))
+                if (const FieldDescriptor* field = table->Fields().GetById(1))
+                    table->ForEachRow([&byAction, field](qint32 key, const char* row) {
+                        if (const qint32 of = IntAt(row, field->Offset); of > 0)
+                            byAction[of].append(key);
+                    });
+            m_codingsByAction = std::move(byAction);
+        }
+        codings = m_codingsByAction->value(action);
+    } else {
+        codings = ActionCodings(action);
+    }
+    UndoRecord part;
+    part.priorsKnown = false;
+    for (const qint32 own : std::as_const(codings)) {
+        LeftCoding left{true, {}};
+        if (ReadCodingState(own, left.state) && left.state.TAID == action)
+            part.left.append(std::move(left));
+    }
+    return part.left.isEmpty() || AddToUndoRecord(action, part, false);
+}
+
+bool Codings::AppendComment(qint32 target, const QString& comment)
+{
+    RecordPrior(target, false);
+    bool cut = false;
+    if (!KeepActionAsItStands(target) || !m_state.AppendCodingComment(target, comment, &cut))
+        return false;
+    if (cut) {
+        CodingRecord state;
+        if (ReadCodingState(target, state))
+            NoteCutComment(state);
+    }
+    return true;
 }
 
 bool Codings::RestoreChangedCoding(const CodingRecord& prior)
@@ -371,10 +465,18 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
             stand(Obstacle::Changed, now);
         }
     }
+    // A coding it took whose code went since cannot come back: the undo
+    // would delete what the action made of it and leave that text on no code.
+    QSet<qint32> ownDocuments;
+    for (const qint32 coding : own)
+        ownDocuments.insert(m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document));
     for (const PriorCoding& prior : record.priors) {
         const CodingRecord& was = prior.record;
-        if (!placeStands(was))
+        if (!placeStands(was)) {
+            if (ownDocuments.contains(was.TextID) && m_state.HasRow(ObjectKind::Documents, was.TextID))
+                stand(Obstacle::CodeGone, was);
             continue;
+        }
         CodingRecord now;
         const bool present = ReadCodingState(was.ID, now);
         if (prior.deleted) {
@@ -458,7 +560,7 @@ QHash<qint32, Codings::LaterChange> Codings::LaterChanges(qsizetype n, const QLi
 }
 
 QString Codings::RefusalText(qsizetype n, const QList<CodingAction>& actions, const QList<Obstacle>& obstacles,
-                             const QHash<qint32, LaterChange>& changes) const
+                             const QHash<qint32, LaterChange>& changes, const QHash<qint32, QString>& codeNames) const
 {
     // The later actions to undo first, newest first, each once; then the
     // codings in the way, by their code's own name.
@@ -479,6 +581,12 @@ QString Codings::RefusalText(qsizetype n, const QList<CodingAction>& actions, co
                                   .arg(m_document.GetQueries().Title(ObjectKind::Documents, coding.TextID))
                                   .arg(coding.StartChar)
                                   .arg(coding.FinishChar);
+        if (obstacle.kind == Obstacle::CodeGone) {
+            const QString name = codeNames.value(coding.WordID);
+            lines.append(name.isEmpty() ? LoadString(kUnnamedCodeGoneLine).arg(where)
+                                        : LoadString(kCodeGoneLine).arg(where, name));
+            continue;
+        }
         const QString code = m_db.FormatRowDisplay(ObjectKind::Codes, coding.WordID, false);
         const int text = obstacle.kind == Obstacle::CodedSince ? kCodedSinceLine
                          : later != changes.cend()             ? kChangedByLaterActionLine
@@ -498,7 +606,10 @@ QList<qint32> Codings::UnrestorableCodings(qint32 n)
         return {};
     const qint32 action = actions.at(n).action;
     QByteArray stored;
-    if (ReadUndoRecord(action, stored) && !stored.isEmpty())
+    UndoRecord record;
+    // A record made after the action knows what it left, not what it changed.
+    if (ReadUndoRecord(action, stored) && !stored.isEmpty() && DecodeUndoRecord(stored, record) &&
+        record.priorsKnown)
         return {};
     // Without a record, a coding the action changed was there before it and
     // was written when it was: the older codings of its code stamped within
@@ -556,7 +667,7 @@ bool Codings::UndoCodingAction(qint32 n, QString* refusal)
     }
     if (!obstacles.isEmpty()) {
         if (refusal)
-            *refusal = RefusalText(n, actions, obstacles, later);
+            *refusal = RefusalText(n, actions, obstacles, later, record.codeNames);
         return false;
     }
     // A record read from the file places no coding outside its document's

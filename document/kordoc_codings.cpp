@@ -19,7 +19,6 @@ using namespace rowfields;
 
 namespace {
 
-constexpr qsizetype kCommentUnits = 127;
 constexpr qint32 kMaxWeight = 100;
 
 }  // namespace
@@ -108,7 +107,7 @@ bool CKorDoc::SetCodingComment(qint32 coding, const QString& text)
     if (text.isEmpty() || !d->m_db.ReadRow(ObjectKind::Codings, coding, row, false) ||
         !TextOf(row, CodingField::Comment).isEmpty())
         return false;
-    if (!SetText(row, CodingField::Comment, text.left(kCommentUnits)) || !row.Commit(RowBuffer::FieldsOnly))
+    if (!SetText(row, CodingField::Comment, text.left(kCodingCommentUnits)) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(ObjectKind::Codings, coding);
     return true;
@@ -136,7 +135,7 @@ bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
     RowBuffer row;
     if (field == 0 || !d->m_db.ReadRow(topic, key, row, false))
         return false;
-    const QString comment = text.left(kCommentUnits);
+    const QString comment = text.left(kCodingCommentUnits);
     if (TextOf(row, field) == comment)
         return false;
     if (!SetText(row, field, comment) || !row.Commit(RowBuffer::FieldsOnly))
@@ -145,10 +144,13 @@ bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
     return true;
 }
 
-bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment)
+bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment, bool* cut)
 {
     const QString own = TextOfKey(m_db, ObjectKind::Codings, coding, CodingField::Comment);
-    const QString joined = JoinComments(own, comment).left(kCommentUnits);
+    QString joined = JoinComments(own, comment);
+    if (cut)
+        *cut = joined.size() > kCodingCommentUnits;
+    joined.truncate(kCodingCommentUnits);
     if (joined == own)
         return true;  // nothing to add
     RowBuffer row;

@@ -68,7 +68,7 @@ bool CKorDoc::CommitDocumentEdits(const DocumentEdits& edits)
     bool ok = transaction.IsActive() && StoreDocumentText(db, edits.document, edits.text, edits.length);
     for (qsizetype i = 0; ok && i < edits.codings.size(); ++i) {
         CodingRecord coding = edits.codings[i].coding;
-        ok = edits.codings[i].deleted ? DeleteCodings({coding.ID}) : d->m_codings->UpdateCodingSegment(coding);
+        ok = edits.codings[i].deleted ? DeleteCodings({coding.ID}) : d->m_codings->UpdateCodingSegment(coding, true);
     }
     for (qsizetype i = 0; ok && i < edits.memos.size(); ++i)
         ok = StoreMemoPlace(db, edits.memos[i]);

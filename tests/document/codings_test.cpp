@@ -898,17 +898,22 @@ TEST_F(CodingsOpsTest, TheTallyTextsInEnglishAndGerman)
         const char* german;
     };
     const Case cases[] = {
-        {{3, 0, 0}, false, "3 codings made", "3 Codierungen erstellt"},
-        {{3, 2, 0}, false, "3 codings made, 2 merged into existing ones (widened where needed)",
+        {{3, 0, 0, {}}, false, "3 codings made", "3 Codierungen erstellt"},
+        {{3, 2, 0, {}}, false, "3 codings made, 2 merged into existing ones (widened where needed)",
          "3 Codierungen erstellt, 2 in vorhandene übernommen (wo nötig erweitert)"},
-        {{3, 2, 1}, false, "3 codings made, 2 merged into existing ones (widened where needed), 1 existing ones merged into others",
+        {{3, 2, 1, {}}, false, "3 codings made, 2 merged into existing ones (widened where needed), 1 existing ones merged into others",
          "3 Codierungen erstellt, 2 in vorhandene übernommen (wo nötig erweitert), 1 vorhandene in anderen aufgegangen"},
-        {{3, 2, 0}, true, "5 coded segments moved: 3 as new codings, 2 merged into existing ones (widened where needed)",
+        {{3, 2, 0, {}}, true, "5 coded segments moved: 3 as new codings, 2 merged into existing ones (widened where needed)",
          "5 codierte Segmente verschoben: 3 als neue Codierungen, 2 in vorhandene übernommen (wo nötig erweitert)"},
-        {{3, 2, 4}, true,
+        {{3, 2, 4, {}}, true,
          "5 coded segments moved: 3 as new codings, 2 merged into existing ones (widened where needed), 4 existing ones merged into others",
          "5 codierte Segmente verschoben: 3 als neue Codierungen, 2 in vorhandene übernommen (wo nötig erweitert), 4 vorhandene in "
          "anderen aufgegangen"},
+        {{0, 2, 0, {QStringLiteral("First: Fear"), QStringLiteral("Second: Joy")}}, false,
+         "0 codings made, 2 merged into existing ones (widened where needed)\n2 joined comments were longer than the 127 "
+         "characters a comment holds and were cut at its end:\nFirst: Fear\nSecond: Joy",
+         "0 Codierungen erstellt, 2 in vorhandene übernommen (wo nötig erweitert)\n2 zusammengeführte Kommentare waren "
+         "länger als die 127 Zeichen eines Kommentars und wurden am Ende gekürzt:\nFirst: Fear\nSecond: Joy"},
     };
     for (const int language : {1, 0}) {
         ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), language));

@@ -127,11 +127,16 @@ protected:
     /// Counters that do not equal the codings they count, one line each.
     /// The documents a code has are counted in memory only: a reopen of
     /// this project counts them afresh only where the options ask for it.
-    QStringList WrongCounters(bool inMemoryToo = true)
+    QStringList WrongCounters(bool inMemoryToo = true, std::vector<qint32> codes = {},
+                              std::vector<qint32> documents = {})
     {
+        if (codes.empty())
+            codes = {joy, fear, dread};
+        if (documents.empty())
+            documents = {document, other};
         QStringList wrong;
         const Table table = Codings();
-        for (const qint32 code : {joy, fear, dread}) {
+        for (const qint32 code : codes) {
             qint32 codings = 0;
             std::set<qint32> documents;
             for (const auto& [key, held] : table)
@@ -147,13 +152,56 @@ protected:
                                  .arg(Int(ObjectKind::Codes, code, CodeFrequencyField::DocumentCount))
                                  .arg(documents.size()));
         }
-        for (const qint32 inDocument : {document, other}) {
+        for (const qint32 inDocument : documents) {
             const auto codings = std::count_if(table.cbegin(), table.cend(),
                                                [&](const auto& entry) { return entry.second.document == inDocument; });
             if (Int(ObjectKind::Documents, inDocument, DocumentField::Codes) != codings)
                 wrong.append(QStringLiteral("codings of document %1").arg(inDocument));
         }
         return wrong;
+    }
+
+public:
+    // The steps before a refused undo, each after Joy 0-10, Bee 20-30 and
+    // Bee 35-45: the action to undo, counted from the newest.
+    qint32 MoveBeeHereAndDeleteIt(qint32 bee)
+    {
+        doc.GetCodings().SetPendingCodings(bee, false);
+        EXPECT_EQ(doc.GetCodings().PastePendingCodings(joy), bee);
+        EXPECT_TRUE(doc.DeleteItem(ObjectKind::Codes, bee));
+        return 0;
+    }
+    qint32 MoveOneOfBeeAndDeleteIt(qint32 bee)
+    {
+        QList<qint32> codings;
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, bee, codings);
+        std::sort(codings.begin(), codings.end());
+        EXPECT_TRUE(!codings.isEmpty() && doc.GetCodings().MoveCodingToCode(codings.first(), joy));
+        EXPECT_TRUE(doc.DeleteItem(ObjectKind::Codes, bee));
+        return 0;
+    }
+    /// Joy's codings as an earlier version stored them, each its own action
+    /// without a record.
+    void ForgetJoysRecords()
+    {
+        QList<qint32> codings;
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, joy, codings);
+        for (const qint32 coding : std::as_const(codings))
+            ForgetUndoRecord(Int(ObjectKind::Codings, coding, 1));
+    }
+    qint32 JoinUnrecorded(qint32)
+    {
+        EXPECT_NE(Code(joy, 30, 40), 0);
+        ForgetJoysRecords();
+        // Joins 0-10 and 30-40 into the first, which makes no action.
+        EXPECT_NE(Code(joy, 5, 35), 0);
+        return 2;
+    }
+    qint32 WidenUnrecorded(qint32)
+    {
+        ForgetJoysRecords();
+        EXPECT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 5, 15)}, joy, 50).joined, 1);
+        return 2;
     }
 };
 
@@ -352,8 +400,10 @@ struct ActionTrace {
 
 TEST_F(CodingUndoTest, ARandomWalkOfCodingAndUndoingKeepsLaterWorkAndNeverOverlaps)
 {
-    const qint32 codes[] = {joy, fear, dread};
-    const qint32 documents[] = {document, other};
+    // Codes and documents the walk deletes are replaced by new ones.
+    std::vector<qint32> codes = {joy, fear, dread};
+    std::vector<qint32> documents = {document, other};
+    qint32 made = 0;
     qint32 undone = 0;
     qint32 refused = 0;
     qint32 olderUndone = 0;
@@ -369,8 +419,15 @@ TEST_F(CodingUndoTest, ARandomWalkOfCodingAndUndoingKeepsLaterWorkAndNeverOverla
             return keys.isEmpty() ? 0 : keys.at(pick(0, qint32(keys.size()) - 1));
         };
         const auto segment = [&](qint32 code) {
+            // A few extents come often: codings of one extent on several codes.
+            static constexpr std::pair<qint32, qint32> kOften[] = {{0, 10}, {5, 15}, {20, 30}};
+            const qint32 inDocument = documents[pick(0, 1)];
+            if (pick(0, 2) == 0) {
+                const auto [start, finish] = kOften[pick(0, 2)];
+                return Segment(code, start, finish, inDocument);
+            }
             const qint32 start = pick(0, kTextLength - 2);
-            return Segment(code, start, std::min(kTextLength, start + pick(1, 14)), documents[pick(0, 1)]);
+            return Segment(code, start, std::min(kTextLength, start + pick(1, 14)), inDocument);
         };
         QList<qint32> all;
         db().GetAllKeys(ObjectKind::Codings, all);
@@ -382,7 +439,7 @@ TEST_F(CodingUndoTest, ARandomWalkOfCodingAndUndoingKeepsLaterWorkAndNeverOverla
             const Table before = Codings();
             const QStringList rowsBefore = CodingRows();
             const qint32 newest = NewestAction();
-            const qint32 op = pick(0, 13);
+            const qint32 op = pick(0, 15);
             const qint32 code = codes[pick(0, 2)];
             std::string did;
             if (op <= 2) {
@@ -418,6 +475,25 @@ TEST_F(CodingUndoTest, ARandomWalkOfCodingAndUndoingKeepsLaterWorkAndNeverOverla
                 if (const qint32 coding = anyCoding()) {
                     ASSERT_TRUE(doc.DeleteCodings({coding}));
                 }
+            } else if (op == 14) {
+                // Fear is Dread's parent: it goes only once Dread went.
+                const qint32 at = pick(0, 2);
+                if (codes[at] == fear && std::count(codes.cbegin(), codes.cend(), dread))
+                    continue;
+                did = "delete a code";
+                ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, codes[at]));
+                CodeRecord record;
+                record.name = QStringLiteral("Code %1").arg(++made);
+                codes[at] = doc.NewCode(record);
+                ASSERT_NE(codes[at], 0);
+            } else if (op == 15) {
+                if (pick(0, 2) != 0)
+                    continue;
+                did = "delete a document";
+                const qint32 at = pick(0, 1);
+                ASSERT_TRUE(doc.DeleteItem(ObjectKind::Documents, documents[at]));
+                documents[at] = doc.NewDocument(group, QStringLiteral("Document %1").arg(++made), Text(), QString());
+                ASSERT_NE(documents[at], 0);
             } else {
                 const qint32 n = pick(0, op == 13 ? 4 : 0);
                 const qint32 action = ActionAt(n);
@@ -478,8 +554,12 @@ TEST_F(CodingUndoTest, ARandomWalkOfCodingAndUndoingKeepsLaterWorkAndNeverOverla
                             EXPECT_EQ(held, was.at(key));
                         }
                     }
+                    // Text the action took is back on its code: an undo that
+                    // cannot put it back (its code is gone) refuses. Where its
+                    // document went, so did the text.
                     for (const auto& [key, held] : was) {
-                        if (!left.count(key) && !before.count(key)) {
+                        if (!left.count(key) && !before.count(key) &&
+                            db().HasRow(ObjectKind::Documents, held.document)) {
                             EXPECT_EQ(now.count(key), 1u) << "coding " << key << " the action took is not back";
                         }
                     }
@@ -488,7 +568,7 @@ TEST_F(CodingUndoTest, ARandomWalkOfCodingAndUndoingKeepsLaterWorkAndNeverOverla
             if (const qint32 made = NewestAction(); made > newest)
                 traces[made] = {before, Codings(), rowsBefore, CodingRows()};
             EXPECT_EQ(Overlaps(), QStringList()) << "after " << did;
-            EXPECT_EQ(WrongCounters(!reopened), QStringList()) << "after " << did;
+            EXPECT_EQ(WrongCounters(!reopened, codes, documents), QStringList()) << "after " << did;
             if (HasFailure())
                 return;
             if (pick(0, 40) == 0) {
@@ -623,4 +703,108 @@ TEST_F(CodingUndoTest, AnUndoThatPutsBackARetrievedCodingRerunsTheRetrieval)
     retrieval.runs.clear();
     ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
     EXPECT_TRUE(retrieval.runs.empty());
+}
+
+// ---- What an undo cannot give back, or did not code ------------------------------
+
+TEST_F(CodingUndoTest, AnUndoRefusesWhereItWouldTakeTextItCannotGiveBackOrDidNotCode)
+{
+    // Joy holds 0-10; the code Bee holds 20-30 and 35-45.
+    struct Case {
+        const char* name;
+        qint32 (CodingUndoTest::*steps)(qint32 bee);  // the action to undo, counted from the newest
+        const char* says;                             // a line of the refusal
+    };
+    const Case cases[] = {
+        {"codings moved here from a code deleted since", &CodingUndoTest::MoveBeeHereAndDeleteIt,
+         "First: 20-30: its code \"Bee\" was deleted since, so the coding cannot come back"},
+        {"one coding moved from a code deleted since", &CodingUndoTest::MoveOneOfBeeAndDeleteIt,
+         "First: 20-30: its code \"Bee\" was deleted since, so the coding cannot come back"},
+        {"a selection that joined a coding of an action without a record", &CodingUndoTest::JoinUnrecorded,
+         "First: 0-40 of \"Joy\": changed, merged or deleted since"},
+        {"a batch whose every segment went into a coding of an action without a record",
+         &CodingUndoTest::WidenUnrecorded, "First: 0-15 of \"Joy\": changed, merged or deleted since"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QList<qint32> all;
+        db().GetAllKeys(ObjectKind::Codings, all);
+        ASSERT_TRUE(doc.DeleteCodings(all));
+        CodeRecord bee;
+        bee.name = QStringLiteral("Bee");
+        const qint32 code = doc.NewCode(bee);
+        ASSERT_NE(code, 0);
+        ASSERT_NE(Code(joy, 0, 10), 0);
+        ASSERT_TRUE(Code(code, 20, 30) && Code(code, 35, 45));
+        const qint32 n = (this->*test.steps)(code);
+        if (HasFailure())
+            return;
+        const auto covered = Covered(joy);
+        const QString refusal = RefusedUndo(n);
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(test.says))) << refusal.toStdString();
+        EXPECT_EQ(Covered(joy), covered);
+        EXPECT_TRUE(WrongCounters(false).isEmpty());
+    }
+}
+
+TEST_F(CodingUndoTest, TheUndoOfMovedCodingsGivesBackTheCommentItAppendedToOneOfTheSameExtent)
+{
+    // Joy holds 0-20 "on A"; Fear holds 0-20 "on B", the same extent, and 30-40.
+    const qint32 a = Code(joy, 0, 20);
+    const qint32 b = Code(fear, 0, 20);
+    ASSERT_TRUE(a && b && Code(fear, 30, 40));
+    ASSERT_TRUE(doc.SetCodingComment(a, QStringLiteral("on A")) && doc.SetCodingComment(b, QStringLiteral("on B")));
+    const QStringList before = CodingRows();
+    doc.GetCodings().SetPendingCodings(fear, false);
+    ASSERT_EQ(doc.GetCodings().PastePendingCodings(joy), fear);
+    ASSERT_FALSE(db().HasRow(ObjectKind::Codings, b));
+    ASSERT_EQ(Comment(a), QStringLiteral("on A\n\non B"));
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_EQ(CodingRows(), before);
+}
+
+TEST_F(CodingUndoTest, ACommentCutWhenJoinedIsToldAndTheUndoGivesItBackWhole)
+{
+    // Fear's 0-5 and 11-16 carry comments of 120 characters; a segment
+    // bridges them, another makes the batch an action of its own.
+    const QString first = QString(120, u'a');
+    const QString second = QString(120, u'b');
+    enum class Command { CodeSegments, InsertMoved };
+    const std::pair<const char*, Command> cases[] = {
+        {"code the segments", Command::CodeSegments},
+        {"move codings here", Command::InsertMoved},
+    };
+    for (const auto& [name, command] : cases) {
+        SCOPED_TRACE(name);
+        QList<qint32> all;
+        db().GetAllKeys(ObjectKind::Codings, all);
+        ASSERT_TRUE(doc.DeleteCodings(all));
+        const qint32 a = Code(fear, 0, 5);
+        const qint32 b = Code(fear, 11, 16);
+        ASSERT_TRUE(doc.SetCodingComment(a, first) && doc.SetCodingComment(b, second));
+        const QStringList before = CodingRows();
+        CodingTally tally;
+        if (command == Command::CodeSegments) {
+            tally = doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 3, 13), Segment(joy, 30, 35)},
+                                                  fear, 50);
+        } else {
+            ASSERT_TRUE(Code(joy, 3, 13) && Code(joy, 30, 35));
+            doc.GetCodings().SetPendingCodings(joy, false);
+            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
+        }
+        ASSERT_FALSE(db().HasRow(ObjectKind::Codings, b));
+        EXPECT_EQ(Comment(a).size(), kCodingCommentUnits);
+        EXPECT_EQ(tally.cutComments, QStringList{QStringLiteral("First: Fear")});
+        EXPECT_TRUE(CodingTallyText(tally, command == Command::InsertMoved)
+                        .endsWith(QStringLiteral("\n1 joined comments were longer than the 127 characters a comment "
+                                                 "holds and were cut at its end:\nFirst: Fear")))
+            << CodingTallyText(tally).toStdString();
+        ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+        if (command == Command::CodeSegments) {
+            EXPECT_EQ(CodingRows(), before);
+        } else {
+            EXPECT_EQ(Comment(a), first);
+            EXPECT_EQ(Comment(b), second);
+        }
+    }
 }
