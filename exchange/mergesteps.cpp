@@ -55,6 +55,7 @@ constexpr BlobField kBlobFields[] = {
 };
 
 
+constexpr qint32 kCodingAction = 1;      // TAID of a coding: its action, 0 for none
 constexpr qint32 kTextCoding = 1;        // IsText of a coding of text
 constexpr qint32 kTextRangeOnPage = 2;   // IsText of a text range on a PDF page
 
@@ -598,7 +599,13 @@ bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocume
                                       bool resolveConflicts, OverlapMode mode)
 {
     Log(QStringLiteral("\t%1:\r\n").arg(LoadString(ProtocolText::Codings)));
-    const QList<qint32> fields = CodingFields();
+    // The source's action ids name its own actions, which are other ones
+    // here: an added coding belongs to no action of the target, and one of
+    // the target that an incoming coding changes stays in its own, whose
+    // undo then sees the change.
+    QList<qint32> fields = CodingFields();
+    if (!m_keepCodingActions)
+        fields.removeAll(kCodingAction);
     QHash<QPair<qint32, qint32>, Bucket> index;
     if (resolveConflicts)
         index = IndexCodings(m_target, targetDocument);
@@ -640,7 +647,9 @@ bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocume
         if (conflict < 0) {
             // Not indexed: the incoming codings of one document are
             // the coder's own and never meet each other.
-            const qint32 key = CopyRow(ObjectKind::Codings, coding, fields, adjust);
+            const qint32 key = CopyRow(ObjectKind::Codings, coding, fields, [&](RowBuffer& row) {
+                return adjust(row) && (m_keepCodingActions || SetInt(row, kCodingAction, 0));
+            });
             if (!key)
                 return false;
             m_codings.insert(coding, key);

@@ -125,6 +125,10 @@ public:
     virtual ~MergeSteps() = default;
 
     const QString& Reason() const { return m_reason; }
+    /// Copied codings keep the source's action ids: for a target that is
+    /// not a project (an exchange file), never for one whose actions an
+    /// undo lists.
+    void KeepCodingActions() { m_keepCodingActions = true; }
     /// Blobs of the source read ahead (for a merge source, checked): copied
     /// from there.
     void UseStoredBlobs(mergesteps::StoredBlobs* blobs) { m_storedBlobs = blobs; }
@@ -153,6 +157,8 @@ public:
     /// added; with it one equal to a coding of the target (code, page,
     /// positions) is skipped and one overlapping such a coding is met by the
     /// mode: replace, skip, widen or narrow the stored one (`OverlapMode`).
+    /// An added coding has action id 0 and a stored one keeps its own,
+    /// unless KeepCodingActions was called.
     bool MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocument, qint32 targetGroup,
                               bool resolveConflicts = false, OverlapMode mode = OverlapMode::Replace);
     /// A new document row from the source document: its fields and the
@@ -232,4 +238,5 @@ protected:
     QString m_reason;
     mergesteps::StoredBlobs* m_storedBlobs = nullptr;
     QList<CopyPlan> m_copyPlans;
+    bool m_keepCodingActions = false;
 };

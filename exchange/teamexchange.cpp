@@ -398,6 +398,9 @@ bool WriteExchange(CKorDoc& doc, const TeamExchange::EngineFactory& engines, con
         return false;
     }
     ExchangeRun run(doc, StoreAccess::Writable(doc), target.Store());
+    // The file carries the codings as the project holds them; an import
+    // leaves their action ids behind.
+    run.KeepCodingActions();
     {
         StoreTransaction transaction(&target.Store());
         bool done = transaction.IsActive() && work(run);

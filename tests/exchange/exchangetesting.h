@@ -11,8 +11,10 @@
 #include "document/rowfields.h"
 #include "document/memosandlinks.h"
 #include "document/codings.h"
+#include "store/topictable.h"
 
 #include <QFile>
+#include <QMap>
 
 namespace exchangetest {
 
@@ -89,6 +91,51 @@ inline void ExpectCountersRecounted(const TopicDatabase& db)
     }
     for (const qint32 code : KeysOf(db, ObjectKind::Codes))
         EXPECT_EQ(db.GetIntValue(ObjectKind::Codes, code, CodeField::Codes), codeCodings.value(code));
+}
+
+constexpr qint32 kCodingAction = 1;  // TAID: the coding's action, 0 for none
+
+/// Every field of each coding, by key.
+inline QMap<qint32, QString> CodingRowsOf(const TopicDatabase& db)
+{
+    QMap<qint32, QString> rows;
+    const TopicTable* table = db.GetTable(ObjectKind::Codings);
+    for (const qint32 key : KeysOf(db, ObjectKind::Codings)) {
+        QStringList values;
+        for (int i = 0; i < table->Fields().Count(); ++i)
+            values.append(doctest::ValueOf(db, ObjectKind::Codings, key, table->Fields().GetAt(i)->ID));
+        rows.insert(key, values.join(u'|'));
+    }
+    return rows;
+}
+
+/// The entries Edit > Undo a coding action offers, newest first.
+inline QStringList UndoEntries(CKorDoc& doc)
+{
+    QStringList lines;
+    EXPECT_TRUE(doc.GetCodings().BuildCodeRankingList(100, lines));
+    return lines;
+}
+
+/// A text coding of the range made as a coding action of its own; its key,
+/// which names the action.
+inline qint32 CodeAsAction(CKorDoc& doc, qint32 document, qint32 code, qint32 start, qint32 finish)
+{
+    CodingRecord record;
+    record.TextID = document;
+    record.WordID = code;
+    record.StartChar = start;
+    record.FinishChar = finish;
+    record.StartPara = 1;
+    record.FinishPara = 1;
+    record.Weight = 50;
+    record.Text = QByteArray("{\\rtf1 segment ") + QByteArray::number(start) + '-' + QByteArray::number(finish) + '}';
+    qint32 action = 0;
+    bool written = false;
+    doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(action, record.ID);
+    return written ? record.ID : 0;
 }
 
 /// A coding of an area on page 2 of a PDF document; true when written.

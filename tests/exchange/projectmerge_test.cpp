@@ -1,7 +1,8 @@
 // The whole-project merge on a small project P holding every kind it moves:
 // content compared by names, paths, positions and texts (never keys), a
-// project merged into itself, failures injected into the writes, and
-// sources that must be refused with both files left byte for byte.
+// project merged into itself, merged codings kept out of the project's
+// coding actions, failures injected into the writes, and sources that must
+// be refused with both files left byte for byte.
 
 #include "exchange/exchangetesting.h"
 #include "common/fakejetreader.h"
@@ -487,6 +488,72 @@ TEST_F(ProjectMergeTest, ACopyMergedIntoItselfDoublesAllButTheCodes)
         EXPECT_EQ(content.Objects[2].RefTopic, 0);
         frame.ExitCommand();
     }
+}
+
+TEST_F(ProjectMergeTest, MergedCodingsBelongToNoActionOfTheProject)
+{
+    // Two coding actions, then a copy of the file. The project and the copy
+    // each code the segments once more, widening the first coding: the
+    // copy's action ids are the project's numbers for other actions.
+    path = source;
+    NewProject();
+    const qint32 document = doc.NewDocument(
+        0, QStringLiteral("Interview"), RtfOf({QStringLiteral("First paragraph of the interview with some words in it")}),
+        {});
+    const qint32 code = doc.NewCode({0, QStringLiteral("Volunteer"), 0, {}, {}});
+    ASSERT_TRUE(document && code);
+    const qint32 first = CodeAsAction(doc, document, code, 0, 5);
+    ASSERT_TRUE(first && CodeAsAction(doc, document, code, 20, 30));
+    frame.ExitCommand();
+    const QString copy = dir.file(QStringLiteral("Copy.kv4"));
+    ASSERT_TRUE(QFile::copy(source, copy));
+    const auto codeTheSegments = [&](qint32 inDocument) {
+        CodingRecord widening;
+        widening.TextID = inDocument;
+        widening.WordID = code;
+        widening.StartChar = 3;
+        widening.FinishChar = 10;
+        CodingRecord apart = widening;
+        apart.StartChar = 40;
+        apart.FinishChar = 45;
+        EXPECT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{widening, apart}, code, 60).made, 1);
+        qint32 ofCode = 0;
+        return doc.GetCodings().FindPreviousAction(ofCode, 0);
+    };
+    path = copy;
+    ASSERT_TRUE(frame.OpenCommand(copy));
+    const qint32 copyAction = codeTheSegments(document);
+    frame.ExitCommand();
+
+    path = source;
+    ASSERT_TRUE(frame.OpenCommand(source));
+    const QMap<qint32, QString> beforeLast = CodingRowsOf(db());
+    const qint32 last = codeTheSegments(document);
+    ASSERT_EQ(last, copyAction);
+    ASSERT_EQ(db().GetIntValue(ObjectKind::Codings, first, CodingField::FinishChar), 10);
+    const QMap<qint32, QString> own = CodingRowsOf(db());
+    const QStringList entries = UndoEntries(doc);
+    ASSERT_EQ(entries.size(), 3);
+
+    ASSERT_TRUE(Merge(copy, false)) << messages.texts.join(u'\n').toStdString();
+    QMap<qint32, QString> merged = CodingRowsOf(db());
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        EXPECT_EQ(merged.take(it.key()), it.value()) << "own coding " << it.key();
+    ASSERT_EQ(merged.size(), own.size());
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, it.key(), kCodingAction), 0) << "merged coding " << it.key();
+    EXPECT_EQ(UndoEntries(doc), entries);
+
+    // The undo of the last action gives the project back its codings as
+    // they were before it; the merged ones stay as they came.
+    QString refusal;
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0, &refusal)) << refusal.toStdString();
+    QMap<qint32, QString> after = CodingRowsOf(db());
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        EXPECT_EQ(after.take(it.key()), it.value()) << "merged coding " << it.key();
+    EXPECT_EQ(after, beforeLast);
+    EXPECT_EQ(UndoEntries(doc), entries.mid(1));
+    ExpectCountersRecounted();
 }
 
 TEST_F(ProjectMergeTest, AVariableRenamedOnceIsReusedByTheNextMerge)

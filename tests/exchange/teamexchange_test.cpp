@@ -1,7 +1,8 @@
 // The teamwork exchange: a small project sent through an exchange file into
 // a stripped copy of itself, compared by names, paths, positions and texts;
-// the coding modes; the text-length question; the protocol's bytes; and
-// files and failures that must leave project and exchange file as they were.
+// the coding modes; imported codings kept out of the project's coding
+// actions; the text-length question; the protocol's bytes; and files and
+// failures that must leave project and exchange file as they were.
 
 #include "exchange/exchangetesting.h"
 #include "common/filesizelimit.h"
@@ -416,6 +417,94 @@ TEST_F(TeamExchangeTest, IncomingCodingsMeetExistingOnesByMode)
         codings.sort();
         EXPECT_EQ(codings, c.codings);
         ExpectCountersRecounted();
+        frame.ExitCommand();
+    }
+}
+
+TEST_F(TeamExchangeTest, ImportedCodingsBelongToNoActionOfTheProject)
+{
+    // S codes D at 92-95, then at 10-50; the project codes 30-80, then
+    // 85-90, each as an action of its own. The file carries S's action ids,
+    // which are the project's numbers for its two actions the other way
+    // round.
+    const QByteArray text = RtfOf({QString(100, u'x')});
+    const QString kex = dir.file(QStringLiteral("S.kex"));
+    path = dir.file(QStringLiteral("S.kv4"));
+    NewProject();
+    qint32 document = doc.NewDocument(0, QStringLiteral("D"), text, {});
+    qint32 code = NewCode(0, QStringLiteral("C"), 0);
+    const QList<qint32> sent = {CodeAsAction(doc, document, code, 92, 95), CodeAsAction(doc, document, code, 10, 50)};
+    ASSERT_TRUE(Export(kex)) << exportError.toStdString();
+    frame.ExitCommand();
+
+    const QString target = dir.file(QStringLiteral("Target.kv4"));
+    const QString pristine = dir.file(QStringLiteral("Target.kv4.bak"));
+    path = target;
+    NewProject();
+    document = doc.NewDocument(0, QStringLiteral("D"), text, {});
+    code = NewCode(0, QStringLiteral("C"), 0);
+    const qint32 met = CodeAsAction(doc, document, code, 30, 80);
+    const qint32 latest = CodeAsAction(doc, document, code, 85, 90);
+    ASSERT_EQ(sent, (QList<qint32>{met, latest}));
+    frame.ExitCommand();
+    ASSERT_TRUE(QFile::copy(target, pristine));
+
+    // The extent of the project's 30-80 after the import.
+    struct Case {
+        OverlapMode mode;
+        qint32 start;
+        qint32 finish;
+    };
+    const Case cases[] = {
+        {OverlapMode::Replace, 10, 50},
+        {OverlapMode::Drop, 30, 80},
+        {OverlapMode::Union, 10, 80},
+        {OverlapMode::Intersection, 30, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qint32(c.mode));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(pristine, target));
+        ASSERT_TRUE(frame.OpenCommand(target));
+        const QStringList entries = UndoEntries(doc);
+        ASSERT_EQ(entries.size(), 2);
+        const QMap<qint32, QString> own = CodingRowsOf(db());
+        host.answer.codingMode = c.mode;
+        host.answer.protocol = false;
+        ASSERT_TRUE(Import(kex)) << messages.texts.join(u'\n').toStdString();
+
+        // 92-95 is added outside any action; 30-80, met by 10-50, stays in its own.
+        const QMap<qint32, QString> imported = CodingRowsOf(db());
+        ASSERT_EQ(imported.size(), 3);
+        EXPECT_EQ(imported.value(latest), own.value(latest));
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, met, CodingField::StartChar), c.start);
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, met, CodingField::FinishChar), c.finish);
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, met, kCodingAction), met);
+        const qint32 added = imported.lastKey();
+        ASSERT_FALSE(own.contains(added));
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, added, CodingField::StartChar), 92);
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, added, kCodingAction), 0);
+        EXPECT_EQ(UndoEntries(doc), entries);
+
+        // The undo of the latest action takes its own coding and nothing else.
+        QString refusal;
+        ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0, &refusal)) << refusal.toStdString();
+        QMap<qint32, QString> left = imported;
+        left.remove(latest);
+        EXPECT_EQ(CodingRowsOf(db()), left);
+        EXPECT_EQ(UndoEntries(doc), entries.mid(1));
+        ExpectCountersRecounted();
+
+        // The older action's coding as the import left it is later work:
+        // its undo refuses rather than take it back. Untouched, it goes.
+        const bool changed = c.mode != OverlapMode::Drop;
+        EXPECT_EQ(doc.GetCodings().UndoCodingAction(0, &refusal), !changed);
+        EXPECT_EQ(refusal.isEmpty(), !changed);
+        if (changed)
+            EXPECT_EQ(CodingRowsOf(db()), left);
+        else
+            EXPECT_EQ(CodingRowsOf(db()).keys(), QList<qint32>{added});
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, added, kCodingAction), 0);
         frame.ExitCommand();
     }
 }
