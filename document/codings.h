@@ -218,6 +218,12 @@ public:
     [[nodiscard]] bool StoreUndoRecord(qint32 action);
     /// Stops recording without storing.
     void EndUndoRecord();
+    /// Before a command changes or removes a coding that is not its own:
+    /// where the coding's action keeps no record of what it left (stored by
+    /// an earlier version, or by an import), its codings as they stand now
+    /// become that record, so that its undo sees the change and keeps it or
+    /// refuses. False when the project refused the record.
+    [[nodiscard]] bool KeepActionAsItStands(qint32 coding);
 
 private:
     /// What adding one coding came to.
@@ -295,12 +301,6 @@ private:
     QList<CodingAction> ListCodingActions() const;
     /// The codings of the action.
     QList<qint32> ActionCodings(qint32 action) const;
-    /// Before a command changes or removes a coding that is not its own:
-    /// where the coding's action keeps no record of what it left (stored by
-    /// an earlier version, or by an import), its codings as they stand now
-    /// become that record, so that its undo sees the change and keeps it or
-    /// refuses. False when the project refused the record.
-    [[nodiscard]] bool KeepActionAsItStands(qint32 coding);
     /// Joins the comment to the target's (AppendCodingComment), keeping the
     /// target's state for the undo first and noting a cut.
     [[nodiscard]] bool AppendComment(qint32 target, const QString& comment);

@@ -3,6 +3,7 @@
 #include "exchange/mergesteps.h"
 #include "foundation/sharedtexts.h"
 
+#include "document/codings.h"
 #include "document/codingtext.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
@@ -674,6 +675,10 @@ bool MergeSteps::MergeDocumentCodings(qint32 sourceDocument, qint32 targetDocume
                                (extent.start != added.start || extent.finish != added.finish);
             if (renew && !edit)
                 edit = OwnTextInEdit(m_target, targetDocument);
+            // The project's coding changes under its own action, whose undo
+            // must see that.
+            if (!m_keepCodingActions && !m_doc.GetCodings().KeepActionAsItStands(stored.key))
+                return false;
             if (!UpdateRow(ObjectKind::Codings, stored.key, [&](RowBuffer& row) {
                     return CopyFields(ObjectKind::Codings, coding, fields, row) && adjust(row) &&
                            SetInt(row, CodingField::StartChar, extent.start) &&

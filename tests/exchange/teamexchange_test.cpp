@@ -448,23 +448,29 @@ TEST_F(TeamExchangeTest, ImportedCodingsBelongToNoActionOfTheProject)
     ASSERT_EQ(sent, (QList<qint32>{met, latest}));
     frame.ExitCommand();
     ASSERT_TRUE(QFile::copy(target, pristine));
+    // The same project as an earlier version stored it: actions without
+    // undo records.
+    const QString unrecorded = dir.file(QStringLiteral("Unrecorded.kv4.bak"));
+    ASSERT_TRUE(QFile::copy(target, unrecorded));
+    ASSERT_TRUE(ExecOnFile(unrecorded, {QStringLiteral("DELETE FROM [sys_CodingUndo];")}));
 
     // The extent of the project's 30-80 after the import.
     struct Case {
         OverlapMode mode;
         qint32 start;
         qint32 finish;
+        bool recorded;
     };
     const Case cases[] = {
-        {OverlapMode::Replace, 10, 50},
-        {OverlapMode::Drop, 30, 80},
-        {OverlapMode::Union, 10, 80},
-        {OverlapMode::Intersection, 30, 50},
+        {OverlapMode::Replace, 10, 50, true},     {OverlapMode::Drop, 30, 80, true},
+        {OverlapMode::Union, 10, 80, true},       {OverlapMode::Intersection, 30, 50, true},
+        {OverlapMode::Replace, 10, 50, false},    {OverlapMode::Drop, 30, 80, false},
+        {OverlapMode::Union, 10, 80, false},      {OverlapMode::Intersection, 30, 50, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(qint32(c.mode));
+        SCOPED_TRACE(std::to_string(qint32(c.mode)) + (c.recorded ? " with records" : " without records"));
         QFile::remove(target);
-        ASSERT_TRUE(QFile::copy(pristine, target));
+        ASSERT_TRUE(QFile::copy(c.recorded ? pristine : unrecorded, target));
         ASSERT_TRUE(frame.OpenCommand(target));
         const QStringList entries = UndoEntries(doc);
         ASSERT_EQ(entries.size(), 2);
