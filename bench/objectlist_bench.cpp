@@ -332,6 +332,12 @@ BENCHMARK(BM_ExportCodingsListAsXlsx)->Unit(benchmark::kSecond)->Iterations(1);
 /// rows_per_s counts the rows written a second. Goal: for each type,
 /// rows_per_s at 300,000 rows within 1.5 times that at 30,000; a row that
 /// cost more the more rows were written before it shows here first.
+/// peak_rss_mb is the process's peak resident memory (one case alone in its
+/// process, --benchmark_filter, tells that case's own), peak_above_start_mb
+/// how far the export raised it above what the process held when it began.
+/// Goal: the .rtf export of 300,000 rows in the order of the .htm export's
+/// memory (about 400-500 MB peak), not the 1.8 GB of a writer that kept an
+/// undo history of every row.
 void ExportCodingsList(benchmark::State& state, bool rtf)
 {
     const int rows = int(state.range(0));
@@ -353,7 +359,9 @@ void ExportCodingsList(benchmark::State& state, bool rtf)
     const QString path =
         QDir(Project().m_dir.path()).filePath(rtf ? QStringLiteral("codings.rtf") : QStringLiteral("codings.htm"));
     double seconds = 0;
+    double above = 0;
     for (auto _ : state) {
+        PeakAbove peak;
         QElapsedTimer clock;
         clock.start();
         bool written = false;
@@ -369,6 +377,7 @@ void ExportCodingsList(benchmark::State& state, bool rtf)
             written = list->Export(path, title, ObjectListCtrl::ExportHtmlPage, true, false);
         }
         seconds += double(clock.nsecsElapsed()) / 1e9;
+        above = std::max(above, peak.Megabytes());
         if (!written) {
             state.SkipWithError("the export failed");
             break;
@@ -380,6 +389,8 @@ void ExportCodingsList(benchmark::State& state, bool rtf)
     state.counters["rows_per_s"] = seconds > 0 ? double(list->RowCount()) * double(state.iterations()) / seconds : 0;
     state.counters["lines"] = host.Lines();
     state.counters["bytes"] = double(QFileInfo(path).size());
+    state.counters["peak_rss_mb"] = PeakResidentMegabytes();
+    state.counters["peak_above_start_mb"] = above;
 }
 
 void BM_ExportCodingsListAsRtf(benchmark::State& state)

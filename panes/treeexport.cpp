@@ -135,6 +135,8 @@ bool WriteRichText(const QList<CTreePaneBase::ExportRow>& rows, const CTreePaneB
                    const QString& path, QString* savedPath, QString* error)
 {
     QTextDocument document;
+    // Only written out: an undo history would keep every row.
+    document.setUndoRedoEnabled(false);
     BuildRichText(rows, style, document);
     // Written to a temporary file and renamed into place: a failed write
     // leaves any earlier file whole.

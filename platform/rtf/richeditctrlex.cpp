@@ -90,6 +90,9 @@ CRichEditCtrlEx::CRichEditCtrlEx(QTextDocument* shared)
 {
     if (!shared) {
         m_ownDocument = std::make_unique<QTextDocument>();
+        // Without a window nobody can undo: a history would only keep every
+        // piece written (each row of an export) and every format change.
+        m_ownDocument->setUndoRedoEnabled(false);
         shared = m_ownDocument.get();
     }
     m_document = shared;

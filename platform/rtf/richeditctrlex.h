@@ -120,8 +120,9 @@ struct RichEditCharFormat {
 /// @short The rich-edit control without a window.
 ///
 /// Owns its QTextDocument unless it is given one to share (the window does
-/// so). Not copyable. Texts are rich-edit texts: CR paragraph ends, U+000B
-/// line breaks, hidden text included.
+/// so); its own document keeps no undo history, a shared one the undo its
+/// owner set. Not copyable. Texts are rich-edit texts: CR paragraph ends,
+/// U+000B line breaks, hidden text included.
 class CRichEditCtrlEx {
 public:
     /// A document given here must outlive the control; without one the

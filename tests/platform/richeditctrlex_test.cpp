@@ -173,4 +173,33 @@ TEST(RichEditCtrlEx, ZoomStepsAndLayoutPositions)
     EXPECT_NE(edit.SetTextMode(kTextModePlain), 0) << "only an empty control changes its mode";
 }
 
+// Nobody can undo in a control without a window, so a history of what an
+// export writes into it would only hold memory (every row of a long list);
+// a window's document keeps the undo its editor gives it.
+TEST(RichEditCtrlEx, OnlyAWindowsDocumentKeepsUndo)
+{
+    QTextDocument windows;
+    struct Case {
+        const char* what;
+        QTextDocument* shared;
+        bool undo;
+    };
+    for (const Case& c : {Case{"own document", nullptr, false}, Case{"a window's document", &windows, true}}) {
+        SCOPED_TRACE(c.what);
+        CRichEditCtrlEx edit(c.shared);
+        edit.SetText(QStringLiteral("first"));
+        edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
+        edit.ReplaceSelText(QStringLiteral("\rsecond"));
+        edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
+        edit.StreamInRtf(&kLinkAndTable, true);
+        edit.SetSel(0, 5);
+        RichEditCharFormat bold;
+        bold.mask = kCharMaskBold;
+        bold.effects = kCharBold;
+        edit.SetSelCharFormat2(bold);
+        EXPECT_EQ(edit.GetDocument()->isUndoRedoEnabled(), c.undo);
+        EXPECT_EQ(edit.GetDocument()->isUndoAvailable(), c.undo);
+    }
+}
+
 }  // namespace

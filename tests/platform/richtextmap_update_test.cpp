@@ -327,6 +327,8 @@ TEST(RichTextMapUpdate, ControlWithoutAMapAnswersAsAMapBuiltAnew)
     };
     for (const auto& [name, rtfBytes] : Texts()) {
         CRichEditCtrlEx control;
+        // The undo steps are a window's editor's, whose document keeps undo.
+        control.GetDocument()->setUndoRedoEnabled(true);
         control.StreamInRtf(&rtfBytes, false);
         const QTextDocument& document = *control.GetDocument();
         for (const auto& [step, edit] : steps) {
