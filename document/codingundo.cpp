@@ -220,14 +220,9 @@ bool Codings::DecodeUndoRecord(const QByteArray& bytes, UndoRecord& record)
 
 void Codings::BeginUndoRecord()
 {
+    EndUndoRecord();
     m_recording = true;
     m_recordMark = CodingKeyMark();
-    m_priors.clear();
-    m_priorAt.clear();
-    m_priorCodeNames.clear();
-    m_made.clear();
-    m_tracedActions.clear();
-    m_codingsByAction.reset();
     m_cutComments.clear();
 }
 

@@ -44,6 +44,12 @@ std::ostream& operator<<(std::ostream& out, const Held& held)
 class CodingUndoTest : public CodingsTest {
 protected:
     qint32 Int(qint32 topic, qint32 key, qint32 field) { return db().GetIntValue(topic, key, field); }
+    bool DeleteAllCodings()
+    {
+        QList<qint32> all;
+        db().GetAllKeys(ObjectKind::Codings, all);
+        return all.isEmpty() || doc.DeleteCodings(all);
+    }
     /// Every field of every coding, in the order of their keys.
     QStringList CodingRows()
     {
@@ -297,9 +303,7 @@ TEST_F(CodingUndoTest, ALaterCommentOrWeightStaysAndOneOnTheActionsOwnCodingStan
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        QList<qint32> all;
-        db().GetAllKeys(ObjectKind::Codings, all);
-        ASSERT_TRUE(doc.DeleteCodings(all));
+        ASSERT_TRUE(DeleteAllCodings());
         const qint32 widened = Code(fear, 10, 15);
         ASSERT_TRUE(doc.SetCodingWeight(widened, 30));
         ASSERT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 12, 20), Segment(joy, 30, 35)}, fear, 50)
@@ -429,9 +433,7 @@ TEST_F(CodingUndoTest, ARandomWalkOfCodingAndUndoingKeepsLaterWorkAndNeverOverla
             const qint32 start = pick(0, kTextLength - 2);
             return Segment(code, start, std::min(kTextLength, start + pick(1, 14)), inDocument);
         };
-        QList<qint32> all;
-        db().GetAllKeys(ObjectKind::Codings, all);
-        ASSERT_TRUE(all.isEmpty() || doc.DeleteCodings(all));
+        ASSERT_TRUE(DeleteAllCodings());
         std::map<qint32, ActionTrace> traces;
         bool reopened = false;
         for (int step = 0; step < 160; ++step) {
@@ -607,9 +609,7 @@ TEST_F(CodingUndoTest, ASelectionResizesTheOneCodingItMeetsAndJoinsTwoOrMore)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        QList<qint32> all;
-        db().GetAllKeys(ObjectKind::Codings, all);
-        ASSERT_TRUE(doc.DeleteCodings(all));
+        ASSERT_TRUE(DeleteAllCodings());
         const qint32 first = Code(joy, 10, 20);
         const qint32 second = Code(joy, 30, 40);
         ASSERT_TRUE(doc.SetCodingWeight(first, 80) && doc.SetCodingComment(first, QStringLiteral("x")) &&
@@ -639,9 +639,7 @@ TEST_F(CodingUndoTest, TheCommentsOfCodingsMergedAwayStayWithTheOneThatStaysUnti
     };
     for (const auto& [name, command] : cases) {
         SCOPED_TRACE(name);
-        QList<qint32> all;
-        db().GetAllKeys(ObjectKind::Codings, all);
-        ASSERT_TRUE(doc.DeleteCodings(all));
+        ASSERT_TRUE(DeleteAllCodings());
         // Fear: A 0-5 "one", B 11-16 "two" (weight 77), C 20-25 "three".
         // One segment bridges A and B, one meets C; a copied coding brings
         // its own comment.
@@ -727,9 +725,7 @@ TEST_F(CodingUndoTest, AnUndoRefusesWhereItWouldTakeTextItCannotGiveBackOrDidNot
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        QList<qint32> all;
-        db().GetAllKeys(ObjectKind::Codings, all);
-        ASSERT_TRUE(doc.DeleteCodings(all));
+        ASSERT_TRUE(DeleteAllCodings());
         CodeRecord bee;
         bee.name = QStringLiteral("Bee");
         const qint32 code = doc.NewCode(bee);
@@ -776,9 +772,7 @@ TEST_F(CodingUndoTest, ACommentCutWhenJoinedIsToldAndTheUndoGivesItBackWhole)
     };
     for (const auto& [name, command] : cases) {
         SCOPED_TRACE(name);
-        QList<qint32> all;
-        db().GetAllKeys(ObjectKind::Codings, all);
-        ASSERT_TRUE(doc.DeleteCodings(all));
+        ASSERT_TRUE(DeleteAllCodings());
         const qint32 a = Code(fear, 0, 5);
         const qint32 b = Code(fear, 11, 16);
         ASSERT_TRUE(doc.SetCodingComment(a, first) && doc.SetCodingComment(b, second));

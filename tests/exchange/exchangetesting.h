@@ -11,6 +11,7 @@
 #include "document/rowfields.h"
 #include "document/memosandlinks.h"
 #include "document/codings.h"
+#include "document/textcoding.h"
 #include "store/topictable.h"
 
 #include <QFile>
@@ -121,13 +122,7 @@ inline QStringList UndoEntries(CKorDoc& doc)
 /// which names the action.
 inline qint32 CodeAsAction(CKorDoc& doc, qint32 document, qint32 code, qint32 start, qint32 finish)
 {
-    CodingRecord record;
-    record.TextID = document;
-    record.WordID = code;
-    record.StartChar = start;
-    record.FinishChar = finish;
-    record.StartPara = 1;
-    record.FinishPara = 1;
+    CodingRecord record = doctest::TextCoding(document, code, start, finish);
     record.Weight = 50;
     record.Text = QByteArray("{\\rtf1 segment ") + QByteArray::number(start) + '-' + QByteArray::number(finish) + '}';
     qint32 action = 0;

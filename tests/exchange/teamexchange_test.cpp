@@ -148,13 +148,7 @@ protected:
 
     void Code(qint32 document, qint32 code, qint32 start, qint32 finish)
     {
-        CodingRecord record;
-        record.TextID = document;
-        record.WordID = code;
-        record.StartChar = start;
-        record.FinishChar = finish;
-        record.StartPara = 1;
-        record.FinishPara = 1;
+        CodingRecord record = doctest::TextCoding(document, code, start, finish);
         record.Weight = 40;
         record.Text = RtfOf({QStringLiteral("segment %1-%2").arg(start).arg(finish)});
         qint32 action = -1;
