@@ -243,8 +243,8 @@ bool Codings::AddCoding(CodingRecord& record, qint32& actionId, OverlapMode over
 
 Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool commitEdits)
 {
-    if (commitEdits && m_document.GetFrame())
-        m_document.GetFrame()->CommitDocumentEdits();
+    if (commitEdits && m_document.GetFrame() && !m_document.GetFrame()->CommitDocumentEdits())
+        return Added::Refused;
     // A coding never names an object that does not exist.
     if (!m_state.HasRow(ObjectKind::Documents, record.TextID) ||
         (record.WordID != 0 && !m_state.HasRow(ObjectKind::Codes, record.WordID)))
@@ -932,6 +932,9 @@ bool Codings::ReadCodingRecord(qint32 coding, CodingRecord& record)
 
 bool Codings::CopyCodingToCode(qint32 coding, qint32 code)
 {
+    // The coding's positions are read with the browser's edit stored.
+    if (m_document.GetFrame() && !m_document.GetFrame()->CommitDocumentEdits())
+        return true;
     CodingRecord record;
     if (!ReadCodingRecord(coding, record))
         return true;
@@ -946,6 +949,9 @@ bool Codings::CopyCodingToCode(qint32 coding, qint32 code)
 
 bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
 {
+    // The coding's positions are read with the browser's edit stored.
+    if (m_document.GetFrame() && !m_document.GetFrame()->CommitDocumentEdits())
+        return true;
     CodingRecord record;
     if (!ReadCodingRecord(coding, record))
         return true;
@@ -998,8 +1004,8 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
     const QString line = LoadString(copy ? DocumentText::CopyingCodings : DocumentText::MovingCodings);
     QList<qint32> codings;
     m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, pending, codings);
-    if (m_document.GetFrame())
-        m_document.GetFrame()->CommitDocumentEdits();
+    if (m_document.GetFrame() && !m_document.GetFrame()->CommitDocumentEdits())
+        return 0;
     bool rerun = false;
     bool done = true;
     const qint32 mark = CodingKeyMark();
