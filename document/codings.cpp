@@ -942,7 +942,7 @@ bool Codings::CopyCodingToCode(qint32 coding, qint32 code)
         return false;
     record.WordID = code;
     qint32 action = 0;
-    if (AddCoding(record, action, OverlapMode::Drop, nullptr, true))
+    if (AddCoding(record, action, OverlapMode::Drop, nullptr, false))
         m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
     return true;
 }
@@ -968,7 +968,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
         BeginUndoRecord();
         const auto endRecord = qScopeGuard([this] { EndUndoRecord(); });
         qint32 action = 0;
-        rerun = (transaction.IsActive() && AddCoding(record, action, kWiden, nullptr, true)) || rerun;
+        rerun = (transaction.IsActive() && AddCoding(record, action, kWiden, nullptr, false)) || rerun;
         moved = transaction.IsActive();
         // The original goes only once the code holds the segment; an undo
         // of the move brings it back.
