@@ -404,7 +404,7 @@ bool BrowserCodingController::DropCode(CKorDoc& document, const DropNotifyInfo& 
         return true;
     case ObjectKind::DocumentText:
         if (perform)
-            CodeAllSelectionRanges(dragged, true);
+            CodeAllSelectionRanges(dragged);
         return true;
     case ObjectKind::CodeSetsRoot:
         if (perform && !document.NewCodeSetFromSubcodes(dragged))
@@ -423,7 +423,7 @@ bool BrowserCodingController::DropSelection(CKorDoc& document, const DropNotifyI
         return false;
     if (perform) {
         document.SelectInLists(ObjectKind::Codes, info.targetId);
-        CodeAllSelectionRanges(info.targetId, false);
+        CodeAllSelectionRanges(info.targetId);
     }
     return true;
 }
@@ -678,28 +678,32 @@ bool BrowserCodingController::BuildBrowserCoding(qint32 code, int range, CodingR
     return true;
 }
 
-bool BrowserCodingController::CodeBrowserSelection(qint32 code, int range, bool commitEdits, qint32& action, bool& belongs)
+bool BrowserCodingController::CodeBrowserSelection(qint32 code, int range, qint32& action, bool& belongs)
 {
     CodingRecord record;
     if (code <= 0 || !IsProjectOpen(m_document) || !BuildBrowserCoding(code, range, record))
         return false;
-    // AddCoding first has the frame write pending edits (commitEdits), so
-    // the new coding's positions and the stored text agree.
-    if (m_document->GetCodings().AddCoding(record, action, OverlapMode::Replace, nullptr, commitEdits))
+    // The edit was stored before the first range: the selection's
+    // positions and the stored text agree.
+    if (m_document->GetCodings().AddCoding(record, action, OverlapMode::Replace, nullptr, false))
         belongs = true;
     return true;
 }
 
-void BrowserCodingController::CodeAllSelectionRanges(qint32 code, bool commitEdits)
+void BrowserCodingController::CodeAllSelectionRanges(qint32 code)
 {
     if (code <= 0 || !IsProjectOpen(m_document))
         return;
     const WaitCursor wait;
+    // The text being edited is stored first; a refused edit (told) codes
+    // nothing.
+    if (!m_services.StoreBrowserEdits())
+        return;
     // The ranges of one selection are one coding action.
     qint32 action = 0;
     bool belongs = false;
     bool coded = false;
-    for (int range = 0; CodeBrowserSelection(code, range, commitEdits, action, belongs); ++range)
+    for (int range = 0; CodeBrowserSelection(code, range, action, belongs); ++range)
         coded = true;
     if (!coded)
         return;
@@ -712,7 +716,7 @@ void BrowserCodingController::CodeAllSelectionRanges(qint32 code, bool commitEdi
 void BrowserCodingController::OnCodeSelectionWith(qint32 code)
 {
     // Every piece of the selection (table cells, pages) is coded.
-    CodeAllSelectionRanges(code, true);
+    CodeAllSelectionRanges(code);
 }
 
 void BrowserCodingController::OnCodeInVivo()
@@ -732,12 +736,14 @@ void BrowserCodingController::OnCodeInVivo()
         if (!trimmed.isEmpty())
             parts.append(trimmed);
     }
-    if (parts.isEmpty())
+    // The edit is stored before the code is made: a refused one (told)
+    // leaves no code behind.
+    if (parts.isEmpty() || !m_services.StoreBrowserEdits())
         return;
     const qint32 code = document->AddCodeByPath(0, parts.join(QLatin1Char('\\')), true);
     if (code <= 0)
         return;
-    CodeAllSelectionRanges(code, true);
+    CodeAllSelectionRanges(code);
 }
 
 qint32 BrowserCodingController::AskNewCode(qint32 parent)
@@ -767,10 +773,10 @@ qint32 BrowserCodingController::AskNewCode(qint32 parent)
 
 void BrowserCodingController::OnCodeWithNewCode()
 {
-    if (!IsProjectOpen(m_document) || !Browser() || !Browser()->HasSelection())
+    if (!IsProjectOpen(m_document) || !Browser() || !Browser()->HasSelection() || !m_services.StoreBrowserEdits())
         return;
     if (const qint32 code = AskNewCode(0))
-        CodeAllSelectionRanges(code, true);
+        CodeAllSelectionRanges(code);
 }
 
 void BrowserCodingController::CodeRetrievedSegmentsWithNewCode()
@@ -782,10 +788,14 @@ void BrowserCodingController::CodeRetrievedSegmentsWithNewCode()
         ShowMessage(LoadString(BrowserText::NoRetrievedSegments), MessageKind::Warning);
         return;
     }
+    // The edit is stored before the code is made: a refused one (told)
+    // leaves no code behind.
+    if (!m_services.StoreBrowserEdits())
+        return;
     const qint32 code = AskNewCode(0);
     if (code <= 0)
         return;
-    CodeSegmentRecords(RetrievedSegmentRecords(), code, BatchCodingWeight());
+    CodeRetrievedSegmentsWith(code, BatchCodingWeight());
 }
 
 QList<CodingRecord> BrowserCodingController::RetrievedSegmentRecords() const
@@ -832,10 +842,12 @@ bool BrowserCodingController::AskCodingOptions(qint32& code, qint32& weight)
     return true;
 }
 
-void BrowserCodingController::CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight)
+void BrowserCodingController::CodeRetrievedSegmentsWith(qint32 code, qint32 weight)
 {
+    // Read once the edit is stored: its commit moved the segments the pane
+    // shows.
     CodeBatch([&](bool* belongs, const std::function<void(qint32)>& progress) {
-        return m_document->GetCodings().CodeSegments(std::move(records), code, weight, belongs, progress);
+        return m_document->GetCodings().CodeSegments(RetrievedSegmentRecords(), code, weight, belongs, progress);
     });
 }
 
@@ -844,8 +856,10 @@ void BrowserCodingController::CodeBatch(
 {
     const WaitCursor wait;
     // The text being edited is stored first, on its own: a batch that
-    // fails must not take the edit with it.
-    m_services.CommitBrowserEdits();
+    // fails must not take the edit with it, and the batch reads the
+    // positions the edit left. A refused edit (told) codes nothing.
+    if (!m_services.StoreBrowserEdits())
+        return;
     ::ShowWaitWindow(QStringLiteral("..."));
     const QString progress = LoadString(kCodingsMade);
     bool belongs = false;
@@ -882,7 +896,7 @@ void BrowserCodingController::CodeRetrievedSegments()
     qint32 code = 0;
     qint32 weight = 0;
     if (AskCodingOptions(code, weight))
-        CodeSegmentRecords(RetrievedSegmentRecords(), code, weight);
+        CodeRetrievedSegmentsWith(code, weight);
 }
 
 void BrowserCodingController::OnCodeSelectedSegments(const QList<qint32>& codings)

@@ -165,14 +165,15 @@ private:
     void OpenParagraph(CKorDoc& document, IdListNotifyInfo& info);
     void OpenMediaMark(CKorDoc& document, IdListNotifyInfo& info);
 
-    /// Codes selection range `range` through AddCoding (commitEdits as
-    /// given; action as AddCoding takes it); false when there is no such
-    /// range. belongs becomes true when the coding belongs in the current
-    /// retrieval.
-    bool CodeBrowserSelection(qint32 code, int range, bool commitEdits, qint32& action, bool& belongs);
-    /// Codes every selection range as one action, puts the code first in
-    /// the quick codes and reruns the retrieval when a coding belongs in it.
-    void CodeAllSelectionRanges(qint32 code, bool commitEdits);
+    /// Codes selection range `range` through AddCoding (action as
+    /// AddCoding takes it); false when there is no such range. belongs
+    /// becomes true when the coding belongs in the current retrieval.
+    bool CodeBrowserSelection(qint32 code, int range, qint32& action, bool& belongs);
+    /// Stores the browser's edit, then codes every selection range as one
+    /// action, puts the code first in the quick codes and reruns the
+    /// retrieval when a coding belongs in it; nothing when the project
+    /// refused the edit.
+    void CodeAllSelectionRanges(qint32 code);
     /// The new-code dialog: the code it made (first in the quick codes, its
     /// memo attached); 0 when cancelled or refused.
     qint32 AskNewCode(qint32 parent);
@@ -181,12 +182,14 @@ private:
     qint32 BatchCodingWeight() const;
     /// Every retrieved segment as a coding record.
     QList<CodingRecord> RetrievedSegmentRecords() const;
-    /// Codes the segments with the code and weight under the wait window,
-    /// then reruns the retrieval (or lays the segments out again) and
-    /// tells what the code holds of them: the codings made and joined.
-    void CodeSegmentRecords(QList<CodingRecord> records, qint32 code, qint32 weight);
+    /// Codes the retrieved segments with the code and weight under the
+    /// wait window, then reruns the retrieval (or lays the segments out
+    /// again) and tells what the code holds of them: the codings made and
+    /// joined.
+    void CodeRetrievedSegmentsWith(qint32 code, qint32 weight);
     /// The frame around a batch the document codes (code: the document's
-    /// CodeSegments with the flag and the progress).
+    /// CodeSegments with the flag and the progress), after the browser's
+    /// edit is stored; nothing when the project refused the edit.
     void CodeBatch(const std::function<CodingTally(bool*, const std::function<void(qint32)>&)>& code);
     /// The favourite codes of the code tool window, from the code-tree
     /// context command: the selected codes go first.

@@ -648,6 +648,10 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
     // Moving empties the former code: asked whatever the delete option says.
     if (!clipboard.codingsCopy && !ConfirmAtTarget(m_target, DialogText::Ok, CodeContextText::MoveQuestion))
         return;
+    // The codings are read with the browser's edit stored; a refused edit
+    // (told) pastes nothing.
+    if (!m_services.StoreBrowserEdits())
+        return;
     document.GetCodings().SetPendingCodings(clipboard.codingsSource, clipboard.codingsCopy);
     ShowWaitWindow(LoadString(CodeContextText::CopyingCodings).arg(0));
     const bool copy = clipboard.codingsCopy;
@@ -676,8 +680,12 @@ void ContextCommands::RecodeFromSelection(qint32 coding)
         return;
     const qint32 code = document->GetQueries().IntValue(ObjectKind::Codings, coding, CodingField::Code);
     const WaitCursor wait;
+    // The selection's positions hold in the stored text once the edit is;
+    // a refused edit (told) changes nothing.
+    if (code <= 0 || !m_services.StoreBrowserEdits())
+        return;
     CodingRecord record;
-    if (code <= 0 || !m_queries.BrowserCoding(code, record))
+    if (!m_queries.BrowserCoding(code, record))
         return;
     record.ID = coding;
     if (document->GetCodings().UpdateCodingSegment(record))

@@ -447,6 +447,10 @@ void ToolController::UndoRecentCodingAction(int n)
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document)
         return;
+    // The undo checks and puts back positions in the stored text: the edit
+    // is stored first, and a refused one (told) undoes nothing.
+    if (!m_services.StoreBrowserEdits())
+        return;
     // An action stored without an undo record cannot bring back what it
     // changed: the user hears which codings before anything happens.
     if (const QList<qint32> lost = document->GetCodings().UnrestorableCodings(n); !lost.isEmpty()) {
@@ -770,7 +774,9 @@ void ToolController::OnCodeWithQuickCode()
     qint32 made = 0;
     {
         const WaitCursor wait;
-        m_services.CommitBrowserEdits();
+        // A refused edit (told) codes nothing.
+        if (!m_services.StoreBrowserEdits())
+            return;
         const bool waitShown = ShowWaitWindow(QStringLiteral("..."));
         made = document->GetLexical().AutoCodeSearchHits(*document, code);
         if (waitShown)

@@ -272,8 +272,8 @@ bool Codings::AddCoding(CodingRecord& record, qint32& actionId, OverlapMode over
 
 Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool commitEdits)
 {
-    if (commitEdits && m_document.GetFrame())
-        m_document.GetFrame()->CommitDocumentEdits();
+    if (commitEdits && m_document.GetFrame() && !m_document.GetFrame()->CommitDocumentEdits())
+        return Added::Refused;
     // A coding never names an object that does not exist.
     if (!m_state.HasRow(ObjectKind::Documents, record.TextID) ||
         (record.WordID != 0 && !m_state.HasRow(ObjectKind::Codes, record.WordID)))
@@ -992,6 +992,9 @@ bool Codings::ReadCodingRecord(qint32 coding, CodingRecord& record)
 
 bool Codings::CopyCodingToCode(qint32 coding, qint32 code)
 {
+    // The coding's positions are read with the browser's edit stored.
+    if (m_document.GetFrame() && !m_document.GetFrame()->CommitDocumentEdits())
+        return true;
     CodingRecord record;
     if (!ReadCodingRecord(coding, record))
         return true;
@@ -999,13 +1002,16 @@ bool Codings::CopyCodingToCode(qint32 coding, qint32 code)
         return false;
     record.WordID = code;
     qint32 action = 0;
-    if (AddCoding(record, action, OverlapMode::Drop, nullptr, true))
+    if (AddCoding(record, action, OverlapMode::Drop, nullptr, false))
         m_document.RunRetrieval(m_settings, RetrievalRun::Announce);
     return true;
 }
 
 bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
 {
+    // The coding's positions are read with the browser's edit stored.
+    if (m_document.GetFrame() && !m_document.GetFrame()->CommitDocumentEdits())
+        return true;
     CodingRecord record;
     if (!ReadCodingRecord(coding, record))
         return true;
@@ -1022,7 +1028,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
         BeginUndoRecord();
         const auto endRecord = qScopeGuard([this] { EndUndoRecord(); });
         qint32 action = 0;
-        rerun = (transaction.IsActive() && AddCoding(record, action, kWiden, nullptr, true)) || rerun;
+        rerun = (transaction.IsActive() && AddCoding(record, action, kWiden, nullptr, false)) || rerun;
         moved = transaction.IsActive();
         // The original goes only once the code holds the segment; an undo
         // of the move brings it back.
@@ -1060,8 +1066,8 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
     const QString line = LoadString(copy ? DocumentText::CopyingCodings : DocumentText::MovingCodings);
     QList<qint32> codings;
     m_db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, pending, codings);
-    if (m_document.GetFrame())
-        m_document.GetFrame()->CommitDocumentEdits();
+    if (m_document.GetFrame() && !m_document.GetFrame()->CommitDocumentEdits())
+        return 0;
     bool rerun = false;
     bool done = true;
     const qint32 mark = CodingKeyMark();

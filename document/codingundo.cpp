@@ -637,6 +637,9 @@ bool Codings::UndoCodingAction(qint32 n, QString* refusal)
 {
     if (refusal)
         refusal->clear();
+    // The plan reads the codings as stored: the browser's edit goes first.
+    if (m_document.GetFrame() && !m_document.GetFrame()->CommitDocumentEdits())
+        return false;
     const QList<CodingAction> actions = ListCodingActions();
     if (n < 0 || n >= actions.size())
         return false;

@@ -396,8 +396,10 @@ qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::functi
     TopicDatabase& db = StoreAccess::Writable(doc);
     if (!db.HasRow(ObjectKind::Codes, code))
         return 0;
-    if (IDocumentFrame* frame = doc.GetFrame())
-        frame->CommitDocumentEdits();
+    // A refused edit (told) codes nothing: the hits would land in a text
+    // that is not stored.
+    if (IDocumentFrame* frame = doc.GetFrame(); frame && !frame->CommitDocumentEdits())
+        return 0;
     BeginWait();
     qint32 made = 0;
     bool failed = false;

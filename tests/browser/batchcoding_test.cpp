@@ -1,19 +1,25 @@
 // Coding many segments at once through the frame: every retrieved segment
 // from the segments pane's menu, and the codings selected in the codings
-// list, each with the code and weight the coding options dialog confirms.
+// list, each with the code and weight the coding options dialog confirms;
+// a batch or its undo while the text is edited works on the text as typed.
 
 #include "document/codings.h"
 #include "common/eventwait.h"
 #include "app/codingoptionsdlg.h"
+#include "app/framehelp.h"
 #include "app/listwindows.h"
+#include "app/toolcommands.h"
+#include "app/toolcontroller.h"
 #include "browser/studyframe.h"
 #include "foundation/options.h"
 #include "foundation/optionsrecord.h"
 #include "foundation/sharedtexts.h"
+#include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "panes/listids.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
+#include "platform/rtf/richeditctrlex.h"
 #include "retrieval/lexicalengine.h"
 #include "store/topicdatabase.h"
 #include "ui/dragstripwnd.h"
@@ -117,6 +123,54 @@ protected:
     }
     qint32 WeightOf(qint32 coding) { return db().GetIntValue(ObjectKind::Codings, coding, CodingField::Weight); }
 
+    /// Codes the characters from..to of the shown document by dragging the
+    /// code onto them.
+    void CodeRange(qint32 code, int from, int to)
+    {
+        text().SetSel(from, to);
+        ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, code, from + 1));
+    }
+    /// "Edit text", then the words typed at the start of the text; the
+    /// edit is left in progress.
+    void TypeAtStart(const QString& typed)
+    {
+        frame->Commands().Execute(FormatCommand::EditText);
+        ASSERT_TRUE(browser().IsEditMode());
+        QTest::mouseClick(text().viewport(), Qt::LeftButton, {},
+                          browsertest::PointOfPosition(text(), 0) - QPoint(2, 0));
+        QTest::keyClicks(&text(), typed);
+        browser().FlushLayout();
+        ASSERT_TRUE(text().TextMap().text().startsWith(typed + browsertest::kStudyText.first()));
+    }
+    /// "Edit text" again when the text is still edited: what is left of
+    /// the edit is stored.
+    void EndEditing()
+    {
+        if (browser().IsEditMode())
+            frame->Commands().Execute(FormatCommand::EditText);
+        ASSERT_FALSE(browser().IsEditMode());
+    }
+    /// Each coding of Anna as "code: the characters it covers" in Anna's
+    /// stored text, sorted.
+    QStringList Covered()
+    {
+        const QByteArray rtf = doctest::BlobOf(db(), ObjectKind::Documents, anna, DocumentField::Text);
+        const std::unique_ptr<CRichEditCtrlEx> stored = CreateHiddenRichEdit();
+        stored->StreamInRtf(&rtf, false);
+        QList<qint32> keys;
+        db().GetAllKeys(ObjectKind::Codings, keys);
+        QStringList covered;
+        for (const qint32 key : keys)
+            if (db().GetIntValue(ObjectKind::Codings, key, CodingField::Document) == anna)
+                covered.append(QStringLiteral("%1: %2").arg(
+                    QString::number(db().GetIntValue(ObjectKind::Codings, key, CodingField::Code)),
+                    stored->GetTextRange(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar),
+                                         db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar))));
+        covered.sort();
+        return covered;
+    }
+    QString Covers(qint32 code, const QString& words) { return QStringLiteral("%1: %2").arg(code).arg(words); }
+
     int offeredWeight = -1;
     QString offeredCode;
     bool segmentsMaximised = false;
@@ -213,6 +267,68 @@ TEST_F(BatchCoding, WithoutSegmentsAQuickCodeOrASelectedCodingNothingIsCoded)
     EXPECT_EQ(Codings(), QStringList{Coding(honey, QStringLiteral("honey"))});
     list->close();
 }
+
+// A batch, or the undo of one, while typed words wait in the browser.
+struct EditedCase {
+    const char* name;
+    bool batchFirst;   // the batch is coded before the edit, and undone during it
+    bool refused;      // the undo refuses: the edit moved the codings it checks
+};
+
+class EditedBatch : public BatchCoding, public ::testing::WithParamInterface<EditedCase> {};
+
+TEST_P(EditedBatch, EveryCodingStaysOnItsCharacters)
+{
+    const EditedCase& test = GetParam();
+    OpenAnnaActivated();
+    // Honey codes "honey in the" and "summer": the retrieved segments. Bees
+    // codes "honey" and "the", both inside the first segment: a batch of
+    // Bees widens one over the segment and merges the other into it.
+    ASSERT_NO_FATAL_FAILURE(CodeRange(honey, At(QStringLiteral("honey")), At(QStringLiteral(" garden"))));
+    ASSERT_NO_FATAL_FAILURE(CodeWord(honey, QStringLiteral("summer")));
+    ASSERT_NO_FATAL_FAILURE(CodeWord(bees, QStringLiteral("honey")));
+    ASSERT_NO_FATAL_FAILURE(CodeRange(bees, At(QStringLiteral("the")), At(QStringLiteral("the")) + 3));
+    ASSERT_EQ(Retrieved().size(), 2);
+    ASSERT_EQ(Covered(), Sorted({Covers(honey, QStringLiteral("honey in the")), Covers(honey, QStringLiteral("summer")),
+                                 Covers(bees, QStringLiteral("honey")), Covers(bees, QStringLiteral("the"))}));
+    const QStringList batched = Sorted({Covers(honey, QStringLiteral("honey in the")),
+                                        Covers(honey, QStringLiteral("summer")),
+                                        Covers(bees, QStringLiteral("honey in the")), Covers(bees, QStringLiteral("summer"))});
+    const auto codeSegments = [this] {
+        AnswerCodingOptions(QStringLiteral("Bees"), QStringLiteral("40"));
+        SegmentsMenuCommand(BrowserCommand::CodeSegments);
+    };
+    if (test.batchFirst) {
+        ASSERT_NO_FATAL_FAILURE(codeSegments());
+        ASSERT_EQ(Covered(), batched);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(TypeAtStart(QStringLiteral("Hello there ")));
+    messages.texts.clear();
+    if (test.batchFirst) {
+        frametest::ClickMenuCommand(*frame, frametest::kEditMenu, ToolCommand::UncodePopup);
+        QMenu* popup = frame->Tools().ShownToolPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, testutil::kEventWaitMs));
+        frametest::ClickCommandIn(popup, ToolCommand::Uncode[0]);
+        QCoreApplication::processEvents();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(codeSegments());
+    }
+    ASSERT_NO_FATAL_FAILURE(EndEditing());
+
+    EXPECT_EQ(Covered(), batched);
+    if (test.refused) {
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_TRUE(messages.texts.first().startsWith(QStringLiteral("The coding action \"")))
+            << messages.texts.first().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchCoding, EditedBatch,
+                         ::testing::Values(EditedCase{"CodeTheSegments", false, false},
+                                           EditedCase{"UndoTheBatch", true, true}),
+                         [](const ::testing::TestParamInfo<EditedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

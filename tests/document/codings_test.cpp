@@ -1042,6 +1042,8 @@ TEST_F(CodingsOpsTest, CodingsHandedToACodeWidenItsCodingsAndAnUndoPutsThemBack)
                 ExpectRefusedWrite(RefuseInsert("Codings"), [&] {
                     EXPECT_FALSE(doc.GetCodings().UndoCodingAction(0));
                     EXPECT_EQ(state(), done);
+                    // The browser's edit is stored before the undo reads the codings.
+                    EXPECT_EQ(log.Take(), Calls{"frame.CommitDocumentEdits()"});
                 });
             }
             EXPECT_TRUE(doc.GetCodings().UnrestorableCodings(0).isEmpty());
