@@ -404,7 +404,7 @@ protected:
             numbers.append(it.next().captured().toInt());
         if (moved && !numbers.isEmpty())
             *movedCount = numbers.takeFirst();
-        return {numbers.value(0, -1), numbers.value(1, 0), numbers.value(2, 0)};
+        return {numbers.value(0, -1), numbers.value(1, 0), numbers.value(2, 0), {}};
     }
     /// Codes a stretch from the first word to the end of the last with the
     /// code as the browser hands it over; the retrieval shows it.
@@ -530,7 +530,7 @@ TEST_P(BatchCounts, TheMessageCountsWhatTheFileHolds)
     EXPECT_EQ(std::make_tuple(read.made, read.joined, read.merged),
               std::make_tuple(batch.made, batch.joined, batch.merged))
         << told.toStdString();
-    EXPECT_EQ(told, CodingTallyText({batch.made, batch.joined, batch.merged}, moved));
+    EXPECT_EQ(told, CodingTallyText({batch.made, batch.joined, batch.merged, {}}, moved));
     EXPECT_EQ(CodingsInFile(honey), honeyLeft);
     EXPECT_EQ(honeyLeft, moved ? 0 : honeyBefore);
 }
