@@ -27,6 +27,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -451,6 +452,56 @@ void CKorDoc::HandleItemChange(ListNotifyInfo& info)
     // sender offers what was typed again.
     if (info.refused)
         ShowMessage(d->RefusedChangeText(info), MessageKind::Error);
+}
+
+void CKorDoc::HandleStoreOrder(OrderNotifyInfo& info)
+{
+    info.result = false;
+    info.refused = false;
+    BeginWait();
+    // The move and the order are one change: both stay, or neither.
+    Transaction transaction(*this);
+    bool written = transaction.IsActive();
+    bool told = false;   // a move that did not happen was told or never asked for
+    if (written && info.move.id != 0) {
+        ListNotifyInfo move;
+        move.topic = info.move.topic;
+        move.itemId = info.move.id;
+        move.mask = ListNotifyMask::Parent;
+        move.newParentTopic = info.move.parentTopic;
+        move.newParentId = info.move.parentId;
+        HandleItemChange(move);
+        written = move.handled;
+        told = !written;
+    }
+    // Every kind a tree renumbers keeps its position in field 1. Only the
+    // positions that changed are written.
+    constexpr qint32 kIndexField = 1;
+    std::map<qint32, QList<qint32>> reordered;
+    for (const OrderNotifyInfo::Position& position : std::as_const(info.positions)) {
+        if (!written)
+            break;
+        if (!d->HasRow(position.topic, position.id)
+            || d->m_db.GetIntValue(position.topic, position.id, kIndexField) == position.index)
+            continue;
+        RowBuffer row;
+        written = d->m_db.ReadRow(position.topic, position.id, row, false)
+                  && SetInt(row, kIndexField, position.index) && row.Commit(RowBuffer::FieldsOnly);
+        reordered[position.topic].append(position.id);
+    }
+    written = written && transaction.Commit();
+    transaction.Rollback();
+    EndWait();
+    if (!written) {
+        info.refused = true;
+        if (!told)
+            ShowMessage(LoadString(RefusedWriteText::OrderNotStored), MessageKind::Error);
+        return;
+    }
+    // An order changes no count, name or image: one notice per kind.
+    for (const auto& [topic, ids] : reordered)
+        d->m_registry.NotifyReordered(topic, ids);
+    info.result = true;
 }
 
 QString CKorDocPrivate::RefusedChangeText(const ListNotifyInfo& info) const
