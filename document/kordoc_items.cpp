@@ -43,6 +43,22 @@ constexpr qint32 kCodeIndex = 1;
 constexpr qint32 kMemberIndex = 1;
 constexpr qint32 kMemoType = 6;
 
+/// The field a tree's object keeps its position in; 0 for a kind no tree
+/// orders (its field 1 is something else).
+qint32 IndexFieldOf(qint32 topic)
+{
+    switch (topic) {
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets:
+    case ObjectKind::CodeSets: return GroupItem::Index;
+    case ObjectKind::Documents: return kDocumentIndex;
+    case ObjectKind::Codes: return kCodeIndex;
+    case ObjectKind::DocumentSetMembers:
+    case ObjectKind::CodeSetMembers: return kMemberIndex;
+    default: return 0;
+    }
+}
+
 /// Image numbers of the trees.
 namespace Image {
 constexpr qint32 DocumentsRoot = 0;
@@ -474,19 +490,18 @@ void CKorDoc::HandleStoreOrder(OrderNotifyInfo& info)
         written = move.handled;
         told = !written;
     }
-    // Every kind a tree renumbers keeps its position in field 1. Only the
-    // positions that changed are written.
-    constexpr qint32 kIndexField = 1;
+    // Only the positions that changed are written.
     std::map<qint32, QList<qint32>> reordered;
     for (const OrderNotifyInfo::Position& position : std::as_const(info.positions)) {
         if (!written)
             break;
-        if (!d->HasRow(position.topic, position.id)
-            || d->m_db.GetIntValue(position.topic, position.id, kIndexField) == position.index)
+        const qint32 field = IndexFieldOf(position.topic);
+        if (field == 0 || !d->HasRow(position.topic, position.id)
+            || d->m_db.GetIntValue(position.topic, position.id, field) == position.index)
             continue;
         RowBuffer row;
         written = d->m_db.ReadRow(position.topic, position.id, row, false)
-                  && SetInt(row, kIndexField, position.index) && row.Commit(RowBuffer::FieldsOnly);
+                  && SetInt(row, field, position.index) && row.Commit(RowBuffer::FieldsOnly);
         reordered[position.topic].append(position.id);
     }
     written = written && transaction.Commit();
