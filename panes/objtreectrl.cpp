@@ -184,6 +184,15 @@ void CObjTreeCtrl::OnObjectChanged(qint32 topic, qint32 id)
         m_list->UpdateRowById(topic, id);
 }
 
+void CObjTreeCtrl::OnObjectsReordered(qint32 topic, const QList<qint32>& ids)
+{
+    // The tree shows no position, but the list shows the stored one.
+    if (topic != ObjectKind::Codes || !m_listMode || !m_listSetUp)
+        return;
+    for (const qint32 id : ids)
+        m_list->UpdateRowById(topic, id);
+}
+
 void CObjTreeCtrl::SelectObject(qint32 topic, qint32 id, qint32 flag)
 {
     CTreePaneBase::SelectObject(topic, id, flag);
@@ -533,8 +542,14 @@ bool CObjTreeCtrl::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* tar
         const qint32 parentTopic =
             parent == FirstRoot() ? qint32(ObjectKind::CodeSystemRoot) : qint32(ObjectKind::Codes);
         const qint32 parentId = parent == FirstRoot() ? 0 : parent->Id();
+        TreeNode* oldParent = code->parent;
         if (!MoveAndTell(code, parent, position, parentTopic, parentId))
             return false;
+        // The move's notice counts the new parent's collapsed codes again;
+        // those the code left (a code dragged in from elsewhere may lie
+        // under collapsed ones) lost its codings.
+        if (oldParent != parent)
+            RefreshSubtreeCounts(oldParent);
         SelectNode(code);
         return true;
     }

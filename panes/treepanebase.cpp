@@ -962,8 +962,10 @@ bool CTreePaneBase::Renumber(const TreeNode* moved, qint32 parentTopic, qint32 p
             order.positions.append({node->kind, node->Id(), position++});
         });
     }
+    // A move stays only where the project took it; an order alone may go
+    // unanswered (no project behind the tree).
     SendToOwner(order);
-    return !order.refused;
+    return moved ? order.result : !order.refused;
 }
 
 void CTreePaneBase::SortNode(TreeNode* parent, bool ascending, const std::function<bool(const TreeNode*)>& first)

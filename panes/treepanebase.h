@@ -238,7 +238,8 @@ protected:
     void RefreshNode(TreeNode* node);
     /// Sends the owner each node below the roots, depth first in tree order,
     /// with its running position from 1, in one record; with `moved` that
-    /// node's new parent goes with it. False when the project refused.
+    /// node's new parent goes with it. False when the project refused, or
+    /// with `moved` did not take the move.
     bool Renumber(const TreeNode* moved = nullptr, qint32 parentTopic = 0, qint32 parentId = 0);
     /// Sorts the children of `parent` by their display texts without regard
     /// to case; `first` (optional) puts the nodes it accepts before the rest.
