@@ -200,14 +200,16 @@ TEST_F(TreeTest, ACodeDropIsOneWriteAndHeardOnce)
 {
     BuildProject();
     codeTree.show();
-    // Places holds codings; Fear collapsed shows those of At night too.
+    // At night holds codings; Fear collapsed shows them too.
     RowBuffer row;
     FieldValue codings;
     ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, codeFearNight, row, false) && row.GetFieldValue(CodeField::Codes, codings));
     codings.SetInt(5);
     ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    doc.NotifyChanged(ObjectKind::Codes, codeFearNight);   // as a new coding is told
     codeTree.TreeView()->collapse(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeFear)));
     ASSERT_FALSE(codeTree.FindNode(ObjectKind::Codes, codeFear)->expanded);
+    codeTree.UpdateAllItems();   // every position stored: the drop changes four
     CodeNotices notices;
     doc.GetRegistry().Register(&notices);
     ASSERT_TRUE(DragNode(codeTree, ObjectKind::Codes, codePlaces, ObjectKind::Codes, codeEmotions));
@@ -229,6 +231,28 @@ TEST_F(TreeTest, ACodeDropIsOneWriteAndHeardOnce)
         EXPECT_EQ(StoredValue(ObjectKind::Codes, s.code, 1), QString::number(s.index)) << s.code;
         EXPECT_EQ(codeTree.FindNode(ObjectKind::Codes, s.code)->count, s.countShown) << s.code;
     }
+}
+
+// A code dragged in from another window may lie under collapsed codes: they
+// showed its codings in their counts and show them no more once it moved.
+TEST_F(TreeTest, ACodeDroppedFromElsewhereLeavesNoCollapsedCountBehind)
+{
+    BuildProject();
+    codeTree.show();
+    RowBuffer row;
+    FieldValue codings;
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, codeFearNight, row, false) && row.GetFieldValue(CodeField::Codes, codings));
+    codings.SetInt(5);
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    codeTree.TreeView()->collapse(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeEmotions)));
+    const TreeNode* emotions = codeTree.FindNode(ObjectKind::Codes, codeEmotions);
+    ASSERT_FALSE(emotions->expanded);
+    ASSERT_EQ(emotions->count, 8);   // Joy 3, Fear 0, At night 5
+    ASSERT_TRUE(DeliverDrop(codeTree, CDragObject(ObjectKind::Codes, codeFearNight), owner.identity,
+                            LabelPoint(codeTree, ObjectKind::Codes, codePlaces)));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codeFearNight, CodeField::Parent), QString::number(codePlaces));
+    EXPECT_EQ(codeTree.FindNode(ObjectKind::Codes, codeFearNight)->parent->Id(), codePlaces);
+    EXPECT_EQ(emotions->count, 3);
 }
 
 // The project refuses the new order: the move goes with it, the tree shows
