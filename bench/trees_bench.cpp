@@ -8,8 +8,15 @@
 // Keys typed into either tree at 1,000, 300,000 and 1,200,000 nodes: a key
 // walks the shown nodes, so its cost grows with them (goal: every key within
 // 50 ms at 300,000 nodes; at 1,200,000 the cost is reported).
+// A code dropped onto another in the real frame: the last code of the code
+// tree onto the first top-level code, with the document comparison chart
+// open beside it or not, and in a deep tree (chains of codes 140 levels
+// deep, collapsed, with codings, added to the project). Goal: 100 ms on a
+// quiet machine, and no more for a deeper tree or more open windows.
 
+#include "app/chartcommands.h"
 #include "app/treerequestforwarder.h"
+#include "bench/programstart.h"
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
 #include "bench/projectgenerator.h"
@@ -17,11 +24,16 @@
 #include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "document/requestowner.h"
+#include "document/storeaccess.h"
 #include "document/upgradesteps.h"
 #include "foundation/stringstore.h"
 #include "panes/objtreectrl.h"
 #include "panes/treepanewindow.h"
+#include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
+#include "store/rowbuffer.h"
+#include "store/topicdatabase.h"
+#include "visual/chartbrowserdlg.h"
 #include "store/storeids.h"
 
 #include <benchmark/benchmark.h>
@@ -260,6 +272,84 @@ void BM_CollapseWholeCodeTree(benchmark::State& state)
     ExpandWholeTree(state, false);
 }
 BENCHMARK(BM_CollapseWholeCodeTree)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+/// Chains of `depth` codes, each the only subcode of the one before,
+/// collapsed and holding codings, added to the project under new top-level
+/// codes; false when the project refused them.
+bool AddDeepChains(CKorDoc& doc, int chains, int depth)
+{
+    TopicDatabase& db = StoreAccess::Writable(doc);
+    const auto set = [](RowBuffer& row, qint32 field, qint32 value) {
+        FieldValue v;
+        if (row.GetFieldValue(field, v))
+            v.SetInt(value);
+    };
+    for (int chain = 0; chain < chains; ++chain) {
+        qint32 parent = 0;
+        for (int level = 0; level < depth; ++level) {
+            RowBuffer row;
+            if (!db.AddRow(ObjectKind::Codes, row, -1))
+                return false;
+            FieldValue name;
+            if (row.GetFieldValue(CodeField::Name, name))
+                name.SetText(QStringLiteral("Chain %1 level %2").arg(chain).arg(level));
+            set(row, CodeField::Parent, parent);
+            set(row, CodeField::Codes, 1 + level % 3);
+            set(row, CodeField::State, 0);
+            if (!row.Commit(RowBuffer::FieldsOnly))
+                return false;
+            parent = row.GetKey();
+        }
+    }
+    doc.RebuildTree(false);
+    return true;
+}
+
+/// The last code of the code tree dropped onto the first top-level code, as
+/// the real frame takes the drop; /1 with the document comparison chart
+/// open; /2 in a deep tree (30 chains of 140 collapsed codes added).
+void BM_DropLastCodeOnTheFirstInTheFrame(benchmark::State& state)
+{
+    const bool chart = state.range(0) == 1;
+    const bool deep = state.range(0) == 2;
+    benchstart::ProgramHome home;
+    std::unique_ptr<CMainApp> app = benchstart::StartProgramOrSkip(state, home);
+    if (!app)
+        return;
+    CMainFrame* frame = app->MainFrame();
+    CObjTreeCtrl* tree = frame->CodeTree();
+    if (deep && !AddDeepChains(*frame->Document(), 30, 140)) {
+        state.SkipWithError("the chains were refused");
+        return;
+    }
+    if (chart)
+        frame->OnCommand(ChartFrameCommand::Comparison);
+    QCoreApplication::processEvents();
+    qint64 depth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TreeNode* last = tree->FirstRoot();
+        while (!last->children.empty())
+            last = last->children.back().get();
+        TreeNode* first = tree->FirstRoot()->children.front().get();
+        depth = last->Depth();
+        tree->TreeView()->scrollTo(tree->Model().IndexOf(first));
+        QCoreApplication::processEvents();
+        const QPoint at = tree->TreeView()->viewport()->mapToGlobal(tree->NodeRect(first).center());
+        state.ResumeTiming();
+        if (!tree->OnDrop(ObjectKind::Codes, last->Id(), at)) {
+            state.SkipWithError("the drop was not taken");
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    state.counters["codes"] = double(tree->GetAllCodeIds().size());
+    state.counters["dragged_depth"] = double(depth);
+    state.counters["chart_open"] = frame->ChartCommands().Window(int(ChartVariant::Comparison)) ? 1 : 0;
+    frame->ChartCommands().CloseWindows();
+    benchstart::StopProgram(std::move(app));
+}
+BENCHMARK(BM_DropLastCodeOnTheFirstInTheFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 /// Answers a tree's questions without a project: every node is named from
 /// its id (words in no order, so that sorting them is real work) and

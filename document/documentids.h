@@ -286,4 +286,5 @@ constexpr int NewCodeSet = 218321;           ///< a new code set not made
 constexpr int CodeCopied = 218322;           ///< a code copied with its subcodes not made
 constexpr int CodingWeight = 218323;         ///< a coding's weight; the dialog shows again
 constexpr int DocumentCopied = 218324;       ///< a document copied by a drop not made
+constexpr int OrderNotStored = 218326;       ///< a tree's new order (and the move that made it)
 }  // namespace RefusedWriteText

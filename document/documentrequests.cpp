@@ -95,6 +95,9 @@ bool AnswerDocumentRequest(CKorDoc& document, NotifyHead& record)
         EndWait();
         return true;
     }
+    case RequestCode::StoreOrder:
+        document.HandleStoreOrder(static_cast<OrderNotifyInfo&>(record));
+        return true;
     case RequestCode::ChangeFieldType:
         document.HandleChangeFieldType(static_cast<FieldTypeNotifyInfo&>(record));
         return true;

@@ -72,6 +72,7 @@ struct FieldPropertyNotifyInfo;
 struct FieldTypeNotifyInfo;
 struct FieldValueNotifyInfo;
 struct ExpandStatesNotifyInfo;
+struct OrderNotifyInfo;
 struct ListNotifyInfo;
 struct RecordNotifyInfo;
 
@@ -460,6 +461,11 @@ public:
     /// for one, all in one transaction; result is false (and nothing stays
     /// written) when the transaction could not be committed.
     void HandleExpandStates(ExpandStatesNotifyInfo& info);
+    /// Writes a tree's order, and the move that changed it, in one
+    /// transaction: the panes hear the move as a change and the order once
+    /// per topic (NotifyReordered). A refusal changes nothing and is told in
+    /// one message; result false.
+    void HandleStoreOrder(OrderNotifyInfo& info);
     quint32 GetItemColor(qint32 kind, qint32 id) const override;
     bool IsSpecialCode(qint32 code) const;
 

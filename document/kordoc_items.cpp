@@ -27,6 +27,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -41,6 +42,22 @@ constexpr qint32 kDocumentIndex = 1;
 constexpr qint32 kCodeIndex = 1;
 constexpr qint32 kMemberIndex = 1;
 constexpr qint32 kMemoType = 6;
+
+/// The field a tree's object keeps its position in; 0 for a kind no tree
+/// orders (its field 1 is something else).
+qint32 IndexFieldOf(qint32 topic)
+{
+    switch (topic) {
+    case ObjectKind::DocumentGroups:
+    case ObjectKind::DocumentSets:
+    case ObjectKind::CodeSets: return GroupItem::Index;
+    case ObjectKind::Documents: return kDocumentIndex;
+    case ObjectKind::Codes: return kCodeIndex;
+    case ObjectKind::DocumentSetMembers:
+    case ObjectKind::CodeSetMembers: return kMemberIndex;
+    default: return 0;
+    }
+}
 
 /// Image numbers of the trees.
 namespace Image {
@@ -451,6 +468,55 @@ void CKorDoc::HandleItemChange(ListNotifyInfo& info)
     // sender offers what was typed again.
     if (info.refused)
         ShowMessage(d->RefusedChangeText(info), MessageKind::Error);
+}
+
+void CKorDoc::HandleStoreOrder(OrderNotifyInfo& info)
+{
+    info.result = false;
+    info.refused = false;
+    BeginWait();
+    // The move and the order are one change: both stay, or neither.
+    Transaction transaction(*this);
+    bool written = transaction.IsActive();
+    bool told = false;   // a move that did not happen was told or never asked for
+    if (written && info.move.id != 0) {
+        ListNotifyInfo move;
+        move.topic = info.move.topic;
+        move.itemId = info.move.id;
+        move.mask = ListNotifyMask::Parent;
+        move.newParentTopic = info.move.parentTopic;
+        move.newParentId = info.move.parentId;
+        HandleItemChange(move);
+        written = move.handled;
+        told = !written;
+    }
+    // Only the positions that changed are written.
+    std::map<qint32, QList<qint32>> reordered;
+    for (const OrderNotifyInfo::Position& position : std::as_const(info.positions)) {
+        if (!written)
+            break;
+        const qint32 field = IndexFieldOf(position.topic);
+        if (field == 0 || !d->HasRow(position.topic, position.id)
+            || d->m_db.GetIntValue(position.topic, position.id, field) == position.index)
+            continue;
+        RowBuffer row;
+        written = d->m_db.ReadRow(position.topic, position.id, row, false)
+                  && SetInt(row, field, position.index) && row.Commit(RowBuffer::FieldsOnly);
+        reordered[position.topic].append(position.id);
+    }
+    written = written && transaction.Commit();
+    transaction.Rollback();
+    EndWait();
+    if (!written) {
+        info.refused = true;
+        if (!told)
+            ShowMessage(LoadString(RefusedWriteText::OrderNotStored), MessageKind::Error);
+        return;
+    }
+    // An order changes no count, name or image: one notice per kind.
+    for (const auto& [topic, ids] : reordered)
+        d->m_registry.NotifyReordered(topic, ids);
+    info.result = true;
 }
 
 QString CKorDocPrivate::RefusedChangeText(const ListNotifyInfo& info) const

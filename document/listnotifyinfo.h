@@ -47,6 +47,7 @@ enum class RequestCode : qint32 {
     Empty = -220,                // head only; the router answers 0 and calls nothing
     ChangeFieldType = -221,      // FieldTypeNotifyInfo
     ExpandStates = -222,         // ExpandStatesNotifyInfo
+    StoreOrder = -223,           // OrderNotifyInfo
 };
 
 /// Bits of ListNotifyInfo::mask. In a query they say what to answer, in a
@@ -326,4 +327,28 @@ struct ExpandStatesNotifyInfo : NotifyHead {
     QList<QPair<qint32, qint32>> objects;   // (topic, id)
     bool expanded = false;
     bool result = false;           // out: every change written
+};
+
+/// The order of a tree after a change (-223): every node with its running
+/// position, and the new parent of a node moved there, written in one
+/// transaction and announced once; a change of order changes no count.
+struct OrderNotifyInfo : NotifyHead {
+    OrderNotifyInfo() : NotifyHead(RequestCode::StoreOrder) {}
+
+    struct Position {
+        qint32 topic = 0;
+        qint32 id = 0;
+        qint32 index = 0;
+    };
+    /// A node moved under another parent; id 0 for none.
+    struct Move {
+        qint32 topic = 0;
+        qint32 id = 0;
+        qint32 parentTopic = 0;
+        qint32 parentId = 0;
+    };
+    QList<Position> positions;   // tree order
+    Move move;
+    bool result = false;         // out: the move and every position written
+    bool refused = false;        // out: the project refused them; nothing was written
 };

@@ -190,6 +190,24 @@ bool ObjectListRegistry::NotifyChange(qint32 topic, qint32 id)
     return m_pOwner && !m_held && m_pOwner->OnObjectChanged(topic, id);
 }
 
+void ObjectListRegistry::NotifyReordered(qint32 topic, const QList<qint32>& ids)
+{
+    if (ids.isEmpty())
+        return;
+    if (m_held) {
+        QList<quint32> kept;
+        kept.reserve(ids.size());
+        for (const qint32 id : ids)
+            kept.append(quint32(id));
+        m_notices.append({Notice::Reordered, topic, 0, 0, 0, 0, 0, kept});
+        return;
+    }
+    Walk([&](CPaneWnd* pane) {
+        pane->OnObjectsReordered(topic, ids);
+        return false;
+    });
+}
+
 void ObjectListRegistry::SortChildren(qint32 topic, qint32 id, qint32 flag)
 {
     if (m_held) {
@@ -279,6 +297,14 @@ void ObjectListRegistry::Announce(const QList<Notice>& notices, const QSet<std::
                 NotifyChange(notice.topic, notice.id);
             }
             break;
+        case Notice::Reordered: {
+            QList<qint32> ids;
+            for (const quint32 id : notice.ids)
+                if (!deletedAfter({notice.topic, qint32(id)}, i))
+                    ids.append(qint32(id));
+            NotifyReordered(notice.topic, ids);
+            break;
+        }
         case Notice::Sorted:
             if (!deletedAfter(object, i) && sorted.insert({notice.topic, notice.id, notice.flag}).second) {
                 SortChildren(notice.topic, notice.id, notice.flag);

@@ -76,6 +76,9 @@ public:
     /// Every pane re-reads the object, then the owner's change hook runs.
     /// The hook's answer; false without owner.
     bool NotifyChange(qint32 topic, qint32 id);
+    /// The objects of one topic took new places in their order, nothing
+    /// else of them changed: every pane hears it once.
+    void NotifyReordered(qint32 topic, const QList<qint32>& ids);
     /// Every pane that shows the object re-sorts its children.
     void SortChildren(qint32 topic, qint32 id, qint32 flag);
     /// Offers the object to each pane in turn; stops at the first that takes
@@ -86,7 +89,7 @@ public:
 
     /// A broadcast kept while the registry is held.
     struct Notice {
-        enum Kind : qint8 { Added, AddedMany, Deleted, Changed, Sorted };
+        enum Kind : qint8 { Added, AddedMany, Deleted, Changed, Sorted, Reordered };
         Kind kind;
         qint32 topic;
         qint32 id;           ///< none for AddedMany
@@ -94,7 +97,7 @@ public:
         qint32 parentTopic = 0;
         qint32 parentId = 0;
         qint32 flag = 0;     ///< Added: select; Sorted: the flag
-        QList<quint32> ids;  ///< AddedMany
+        QList<quint32> ids;  ///< AddedMany, Reordered
     };
     /// From now until Release, the broadcasts above reach neither pane nor
     /// owner: the changes are kept for the document's transaction, which
@@ -110,7 +113,8 @@ public:
     /// is neither added nor changed before (nor deleted, when it was added
     /// among them; deletions of one topic in a row go together); each other object is told of a change once, where it
     /// first changed, and not at all when it was added among them or is in
-    /// addedLater (the caller announces those as added afterwards).
+    /// addedLater (the caller announces those as added afterwards); a new
+    /// order goes out as it was kept, without the objects deleted after it.
     void Announce(const QList<Notice>& notices, const QSet<std::pair<qint32, qint32>>& addedLater = {});
 
 private:

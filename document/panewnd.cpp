@@ -47,6 +47,8 @@ void CPaneWnd::OnObjectsDeleted(qint32 topic, const QList<qint32>& ids)
 
 void CPaneWnd::OnObjectChanged(qint32, qint32) {}
 
+void CPaneWnd::OnObjectsReordered(qint32, const QList<qint32>&) {}
+
 void CPaneWnd::ExpandObject(qint32, qint32) {}
 
 void CPaneWnd::SortChildren(qint32, qint32, qint32) {}

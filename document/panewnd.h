@@ -98,6 +98,10 @@ public:
     virtual void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids);
     /// The object's text, image, check state or flags changed: ask again.
     virtual void OnObjectChanged(qint32 topic, qint32 id);
+    /// The objects took new places in their order and nothing else of them
+    /// changed (a tree renumbered after a drop); counts, names and images
+    /// stay as they were. Nothing by default.
+    virtual void OnObjectsReordered(qint32 topic, const QList<qint32>& ids);
     virtual void ExpandObject(qint32 topic, qint32 id);
     /// Re-sorts the children of the object, or of a root when id is 0; the
     /// flag is the sort direction the command passed.

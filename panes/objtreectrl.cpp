@@ -184,6 +184,15 @@ void CObjTreeCtrl::OnObjectChanged(qint32 topic, qint32 id)
         m_list->UpdateRowById(topic, id);
 }
 
+void CObjTreeCtrl::OnObjectsReordered(qint32 topic, const QList<qint32>& ids)
+{
+    // The tree shows no position, but the list shows the stored one.
+    if (topic != ObjectKind::Codes || !m_listMode || !m_listSetUp)
+        return;
+    for (const qint32 id : ids)
+        m_list->UpdateRowById(topic, id);
+}
+
 void CObjTreeCtrl::SelectObject(qint32 topic, qint32 id, qint32 flag)
 {
     CTreePaneBase::SelectObject(topic, id, flag);
@@ -501,30 +510,30 @@ Qt::DropAction CObjTreeCtrl::DropEffect(qint32 draggedKind, qint32 draggedId, Tr
 
 bool CObjTreeCtrl::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* target, int keys, QPoint screenPos)
 {
-    const DropAction action = Classify(draggedKind, draggedId, target, keys);
-    bool changed = false;
-    switch (action) {
+    // A move renumbers with it (MoveAndTell); what the owner carried out is
+    // renumbered here.
+    switch (Classify(draggedKind, draggedId, target, keys)) {
     case DropAction::None:
         return false;
     case DropAction::AskOwner:
         return RequestDrop(true, screenPos, keys, draggedKind, draggedId, target->kind, target->Id()) != Qt::IgnoreAction;
-    case DropAction::AskOwnerThenRenumber:
-        changed = RequestDrop(true, screenPos, keys, draggedKind, draggedId, target->kind, target->Id()) != Qt::IgnoreAction;
-        break;
+    case DropAction::AskOwnerThenRenumber: {
+        const bool changed =
+            RequestDrop(true, screenPos, keys, draggedKind, draggedId, target->kind, target->Id()) != Qt::IgnoreAction;
+        if (changed)
+            Renumber();
+        return changed;
+    }
     case DropAction::SetFirst:
-        changed = MoveNode(Mapped(ObjectKind::CodeSets, draggedId), SecondRoot(), 0);
-        break;
+        return MoveAndTell(Mapped(ObjectKind::CodeSets, draggedId), SecondRoot(), 0, 0, 0);
     case DropAction::SetBehind:
-        changed = MoveNode(Mapped(ObjectKind::CodeSets, draggedId), SecondRoot(), target->Row() + 1);
-        break;
+        return MoveAndTell(Mapped(ObjectKind::CodeSets, draggedId), SecondRoot(), target->Row() + 1, 0, 0);
     case DropAction::MemberFirst:
-        changed =
-            MoveAndTell(Mapped(ObjectKind::CodeSetMembers, draggedId), target, 0, ObjectKind::CodeSets, target->Id());
-        break;
+        return MoveAndTell(Mapped(ObjectKind::CodeSetMembers, draggedId), target, 0, ObjectKind::CodeSets,
+                           target->Id());
     case DropAction::MemberBehind:
-        changed = MoveAndTell(Mapped(ObjectKind::CodeSetMembers, draggedId), target->parent, target->Row() + 1,
-                              ObjectKind::CodeSets, target->parent->Id());
-        break;
+        return MoveAndTell(Mapped(ObjectKind::CodeSetMembers, draggedId), target->parent, target->Row() + 1,
+                           ObjectKind::CodeSets, target->parent->Id());
     case DropAction::MoveCode: {
         TreeNode* code = Mapped(ObjectKind::Codes, draggedId);
         const bool besideTarget = (keys & ModifierKey::Shift) && target->kind == ObjectKind::Codes;
@@ -533,15 +542,19 @@ bool CObjTreeCtrl::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* tar
         const qint32 parentTopic =
             parent == FirstRoot() ? qint32(ObjectKind::CodeSystemRoot) : qint32(ObjectKind::Codes);
         const qint32 parentId = parent == FirstRoot() ? 0 : parent->Id();
-        changed = MoveAndTell(code, parent, position, parentTopic, parentId);
-        if (changed)
-            SelectNode(code);
-        break;
+        TreeNode* oldParent = code->parent;
+        if (!MoveAndTell(code, parent, position, parentTopic, parentId))
+            return false;
+        // The move's notice counts the new parent's collapsed codes again;
+        // those the code left (a code dragged in from elsewhere may lie
+        // under collapsed ones) lost its codings.
+        if (oldParent != parent)
+            RefreshSubtreeCounts(oldParent);
+        SelectNode(code);
+        return true;
     }
     }
-    if (changed)
-        Renumber();
-    return changed;
+    return false;
 }
 
 // ---- Tips -----------------------------------------------------------------------

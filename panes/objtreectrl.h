@@ -68,6 +68,7 @@ public:
     void SortChildren(qint32 topic, qint32 id, qint32 flag) override;
     void ResetContent() override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
+    void OnObjectsReordered(qint32 topic, const QList<qint32>& ids) override;
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
     Qt::DropAction OnDragOver(qint32 draggedKind, qint32 draggedId, QPoint screenPos) override;
     bool OnDrop(qint32 draggedKind, qint32 draggedId, QPoint screenPos) override;

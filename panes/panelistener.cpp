@@ -79,6 +79,16 @@ void PaneListener::OnObjectChanged(qint32 topic, qint32 id)
         m_host->ReferencedObjectChanged(topic, id);   // a referenced object may read differently now
 }
 
+void PaneListener::OnObjectsReordered(qint32 topic, const QList<qint32>& ids)
+{
+    // A list may show the stored position; rows of other topics read no order.
+    if (!m_host || topic != m_host->Topic())
+        return;
+    for (const qint32 id : ids)
+        if (m_host->HasRow(id))
+            m_host->UpdateRowById(topic, id);
+}
+
 void PaneListener::SelectObject(qint32 topic, qint32 id, qint32 flag)
 {
     Q_UNUSED(flag);

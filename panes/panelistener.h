@@ -26,6 +26,7 @@ public:
     void OnObjectDeleted(qint32 topic, qint32 id) override;
     void OnObjectsDeleted(qint32 topic, const QList<qint32>& ids) override;
     void OnObjectChanged(qint32 topic, qint32 id) override;
+    void OnObjectsReordered(qint32 topic, const QList<qint32>& ids) override;
     void SelectObject(qint32 topic, qint32 id, qint32 flag) override;
 
 private:

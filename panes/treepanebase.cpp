@@ -835,9 +835,10 @@ bool CTreePaneBase::MoveAndTell(TreeNode* node, TreeNode* parent, int position, 
     const int oldRow = node->Row();
     if (!MoveNode(node, parent, position))
         return false;
-    if (oldParent != parent && !SendMoved(node->kind, node->Id(), parentTopic, parentId)) {
+    const bool stored = oldParent != parent ? Renumber(node, parentTopic, parentId) : Renumber();
+    if (!stored) {
         // The tree never shows a place the project does not hold.
-        MoveNode(node, oldParent, oldRow);
+        MoveNode(node, oldParent, oldParent == parent && oldRow > node->Row() ? oldRow + 1 : oldRow);
         return false;
     }
     return true;
@@ -946,21 +947,25 @@ void CTreePaneBase::EndBulk()
         m_tree->setUpdatesEnabled(true);
 }
 
-void CTreePaneBase::Renumber()
+bool CTreePaneBase::Renumber(const TreeNode* moved, qint32 parentTopic, qint32 parentId)
 {
+    // One record: the project writes the whole order in one transaction and
+    // the panes hear it once.
+    OrderNotifyInfo order;
+    if (moved)
+        order.move = {moved->kind, moved->Id(), parentTopic, parentId};
     qint32 position = 1;
     for (TreeNode* root : {m_firstRoot, m_secondRoot}) {
         if (!root)
             continue;
-        CIdTreeModel::Walk(root, [this, &position](TreeNode* node) {
-            ListNotifyInfo info;
-            info.itemId = node->Id();
-            info.topic = node->kind;
-            info.mask = ListNotifyMask::Index;
-            info.index = position++;
-            NotifyOwner(info);
+        CIdTreeModel::Walk(root, [&order, &position](TreeNode* node) {
+            order.positions.append({node->kind, node->Id(), position++});
         });
     }
+    // A move stays only where the project took it; an order alone may go
+    // unanswered (no project behind the tree).
+    SendToOwner(order);
+    return moved ? order.result : !order.refused;
 }
 
 void CTreePaneBase::SortNode(TreeNode* parent, bool ascending, const std::function<bool(const TreeNode*)>& first)
@@ -1039,17 +1044,6 @@ void CTreePaneBase::ViewExpanded(const QModelIndex& index, bool expanded)
         return;
     node->expanded = expanded;
     SendExpandState(node, expanded);
-}
-
-bool CTreePaneBase::SendMoved(qint32 topic, qint32 id, qint32 parentTopic, qint32 parentId)
-{
-    ListNotifyInfo info;
-    info.itemId = id;
-    info.topic = topic;
-    info.mask = ListNotifyMask::Parent;
-    info.newParentTopic = parentTopic;
-    info.newParentId = parentId;
-    return NotifyOwner(info);
 }
 
 CTreePaneBase::Display CTreePaneBase::DisplayOf(const TreeNode* node)

@@ -222,9 +222,9 @@ protected:
     /// children (or at `position`), new nodes in one insertion. `negate`
     /// stores their ids negated as item data.
     void PlaceObjects(TreeNode* parent, int position, qint32 kind, const QList<quint32>& ids, bool negate);
-    /// Moves the node; when its parent changed the owner gets a moved notice
-    /// (`parentTopic`, `parentId`), and a move the owner refuses is undone.
-    /// False when nothing stayed changed.
+    /// Moves the node and renumbers; when its parent changed the new parent
+    /// (`parentTopic`, `parentId`) goes with the order, and a move or order
+    /// the project refuses is undone. False when nothing stayed changed.
     bool MoveAndTell(TreeNode* node, TreeNode* parent, int position, qint32 parentTopic, qint32 parentId);
     /// The insertion position behind the sibling `after` of the kind (0
     /// first, negative last; a sibling not mapped under the parent: first).
@@ -236,9 +236,11 @@ protected:
     bool MoveNode(TreeNode* node, TreeNode* parent, int position);
     /// Asks the node's display copies again.
     void RefreshNode(TreeNode* node);
-    /// Sends each node below the roots, depth first in tree order, its
-    /// running position from 1.
-    void Renumber();
+    /// Sends the owner each node below the roots, depth first in tree order,
+    /// with its running position from 1, in one record; with `moved` that
+    /// node's new parent goes with it. False when the project refused, or
+    /// with `moved` did not take the move.
+    bool Renumber(const TreeNode* moved = nullptr, qint32 parentTopic = 0, qint32 parentId = 0);
     /// Sorts the children of `parent` by their display texts without regard
     /// to case; `first` (optional) puts the nodes it accepts before the rest.
     void SortNode(TreeNode* parent, bool ascending, const std::function<bool(const TreeNode*)>& first = {});
@@ -248,8 +250,6 @@ protected:
     /// owner does not answer its text. A `typed` name that is not null is
     /// shown in place of the stored one.
     bool OpenRenameEditor(TreeNode* node, const QString& typed = QString());
-    /// A moved notice: the node's object now lies under (parentTopic, parentId).
-    bool SendMoved(qint32 topic, qint32 id, qint32 parentTopic, qint32 parentId);
     void SelectNode(TreeNode* node);
     void ExpandNode(TreeNode* node);
     /// The node under a point of the screen, or null.

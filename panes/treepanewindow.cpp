@@ -316,44 +316,38 @@ bool TreePaneWindow::ApplyDrop(qint32 draggedKind, qint32 draggedId, TreeNode* t
 {
     const DropPlan plan = Classify(draggedKind, draggedId, target, keys);
     TreeNode* dragged = Mapped(draggedKind, draggedId);
-    bool changed = false;
+    // A move renumbers with it (MoveAndTell); what the owner carried out is
+    // renumbered here.
     switch (plan.action) {
     case DropAction::None:
         return false;
-    case DropAction::AskOwner:
-        changed = RequestDrop(true, screenPos, keys, draggedKind, draggedId, plan.targetKind, plan.targetId) != Qt::IgnoreAction;
-        break;
-    case DropAction::GroupFirst:
-        changed = MoveNode(dragged, FirstRoot(), UngroupedCount());
-        break;
-    case DropAction::GroupBehind:
-        changed = MoveNode(dragged, FirstRoot(), target->Row() + 1);
-        break;
-    case DropAction::DocumentFirst:
-        changed = MoveDocument(dragged, FirstRoot(), 0);
-        break;
-    case DropAction::DocumentIntoGroup:
-        changed = MoveDocument(dragged, target, 0);
-        break;
-    case DropAction::SetFirst:
-        changed = MoveNode(dragged, SecondRoot(), 0);
-        break;
-    case DropAction::SetBehind:
-        changed = MoveNode(dragged, SecondRoot(), target->Row() + 1);
-        break;
-    case DropAction::MemberFirst:
-        changed = MoveMember(dragged, target, 0);
-        break;
-    case DropAction::DocumentBehind:
-        changed = MoveDocument(dragged, target->parent, target->Row() + 1);
-        break;
-    case DropAction::MemberBehind:
-        changed = MoveMember(dragged, target->parent, target->Row() + 1);
-        break;
+    case DropAction::AskOwner: {
+        const bool changed =
+            RequestDrop(true, screenPos, keys, draggedKind, draggedId, plan.targetKind, plan.targetId) != Qt::IgnoreAction;
+        if (changed)
+            Renumber();
+        return changed;
     }
-    if (changed)
-        Renumber();
-    return changed;
+    case DropAction::GroupFirst:
+        return MoveAndTell(dragged, FirstRoot(), UngroupedCount(), 0, 0);
+    case DropAction::GroupBehind:
+        return MoveAndTell(dragged, FirstRoot(), target->Row() + 1, 0, 0);
+    case DropAction::DocumentFirst:
+        return MoveDocument(dragged, FirstRoot(), 0);
+    case DropAction::DocumentIntoGroup:
+        return MoveDocument(dragged, target, 0);
+    case DropAction::SetFirst:
+        return MoveAndTell(dragged, SecondRoot(), 0, 0, 0);
+    case DropAction::SetBehind:
+        return MoveAndTell(dragged, SecondRoot(), target->Row() + 1, 0, 0);
+    case DropAction::MemberFirst:
+        return MoveMember(dragged, target, 0);
+    case DropAction::DocumentBehind:
+        return MoveDocument(dragged, target->parent, target->Row() + 1);
+    case DropAction::MemberBehind:
+        return MoveMember(dragged, target->parent, target->Row() + 1);
+    }
+    return false;
 }
 
 // ---- Tips -----------------------------------------------------------------------

@@ -190,6 +190,12 @@ TEST_F(RouterTest, RecordsReachTheDocumentAndComeBackAnswered)
     EXPECT_TRUE(rename.handled);
     EXPECT_EQ(db().FormatRowDisplay(ObjectKind::DocumentGroups, group, false), QStringLiteral("Gespräche"));
 
+    OrderNotifyInfo order;
+    order.positions = {{ObjectKind::DocumentGroups, group, 7}};
+    EXPECT_TRUE(frame->Requests().Route(order));
+    EXPECT_TRUE(order.result);
+    EXPECT_EQ(db().GetIntValue(ObjectKind::DocumentGroups, group, 1), 7);
+
     FieldNamesNotifyInfo names;
     names.topic = ObjectKind::Documents;
     EXPECT_TRUE(frame->Requests().Route(names));

@@ -24,6 +24,7 @@ TEST(RequestRecords, EachRecordTypeCarriesItsOwnCode)
         {RecordNotifyInfo().code, RequestCode::GetRecord},
         {FieldDescriptorNotifyInfo().code, RequestCode::GetFieldDescriptor},
         {AddFieldNotifyInfo().code, RequestCode::AddField},
+        {OrderNotifyInfo().code, RequestCode::StoreOrder},
     };
     std::set<RequestCode> seen;
     for (const auto& [code, expected] : stamped) {

@@ -87,6 +87,26 @@ TEST_F(ListModeTest, TheListFollowsNewDeletedAndRenamedCodes)
                 UnorderedElementsAre(codeEmotions, codeJoy, codeFear, codeFearNight, hope));
 }
 
+// The list shows each code's stored position: a new order of the tree
+// reaches the rows it showed.
+TEST_F(ListModeTest, TheListShowsTheNewPositionsOfASortedTree)
+{
+    codeTree.UpdateAllItems();   // every position stored
+    codeTree.OnCaptionCommand(CObjTreeCtrl::ToggleListMode);
+    const auto shown = [this](qint32 code) {
+        const QModelIndex cell = List()->Model()->index(List()->Model()->RowOfKey(code), List()->ColumnOfField(1));
+        return List()->Model()->data(cell, Qt::DisplayRole).toString();
+    };
+    ASSERT_EQ(shown(codeJoy), QStringLiteral("2"));
+    ASSERT_EQ(shown(codeFear), QStringLiteral("3"));
+    // Fear comes before Joy now, At night with it.
+    doc.GetRegistry().SortChildren(ObjectKind::Codes, codeEmotions, 1);
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codeJoy, 1), QStringLiteral("4"));
+    EXPECT_EQ(shown(codeFear), QStringLiteral("2"));
+    EXPECT_EQ(shown(codeFearNight), QStringLiteral("3"));
+    EXPECT_EQ(shown(codeJoy), QStringLiteral("4"));
+}
+
 TEST_F(ListModeTest, CodingsDroppedOnARowGoToTheOwnerAndNothingElseIsTaken)
 {
     codeTree.OnCaptionCommand(CObjTreeCtrl::ToggleListMode);

@@ -8,6 +8,7 @@
 
 #include "common/screenshots.h"
 #include "document/objectlistregistry.h"
+#include "store/projectfixture.h"
 #include "store/topicdatabase.h"
 #include "ui/redit4list.h"
 
@@ -169,6 +170,114 @@ TEST_F(TreeTest, ACodeDraggedOntoAnotherCodeBecomesItsFirstSubcode)
     // The order went to the project: each code's position in tree order.
     EXPECT_EQ(StoredValue(ObjectKind::Codes, codePlaces, 1), QStringLiteral("4"));
     EXPECT_EQ(StoredValue(ObjectKind::Codes, codeFearNight, 1), QStringLiteral("5"));
+}
+
+/// What a window beside the trees hears of codes.
+class CodeNotices : public CPaneWnd {
+public:
+    ~CodeNotices() override { LeaveRegistry(); }
+    void OnObjectChanged(qint32 topic, qint32 id) override
+    {
+        if (topic == ObjectKind::Codes)
+            heard.push_back("changed " + std::to_string(id));
+    }
+    void OnObjectsReordered(qint32 topic, const QList<qint32>& ids) override
+    {
+        if (topic != ObjectKind::Codes)
+            return;
+        std::string text = "reordered";
+        for (const qint32 id : ids)
+            text += ' ' + std::to_string(id);
+        heard.push_back(text);
+    }
+    std::vector<std::string> heard;
+};
+
+// The last code dropped onto the first: the move and the new order are one
+// write, the moved code is told as changed and the order once; every count
+// shown is what the project answers, a collapsed code's its subtree's.
+TEST_F(TreeTest, ACodeDropIsOneWriteAndHeardOnce)
+{
+    BuildProject();
+    codeTree.show();
+    // At night holds codings; Fear collapsed shows them too.
+    RowBuffer row;
+    FieldValue codings;
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, codeFearNight, row, false) && row.GetFieldValue(CodeField::Codes, codings));
+    codings.SetInt(5);
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    doc.NotifyChanged(ObjectKind::Codes, codeFearNight);   // as a new coding is told
+    codeTree.TreeView()->collapse(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeFear)));
+    ASSERT_FALSE(codeTree.FindNode(ObjectKind::Codes, codeFear)->expanded);
+    codeTree.UpdateAllItems();   // every position stored: the drop changes four
+    CodeNotices notices;
+    doc.GetRegistry().Register(&notices);
+    ASSERT_TRUE(DragNode(codeTree, ObjectKind::Codes, codePlaces, ObjectKind::Codes, codeEmotions));
+    EXPECT_THAT(notices.heard, ElementsAre("changed " + std::to_string(codePlaces),
+                                           "reordered " + std::to_string(codePlaces) + ' ' + std::to_string(codeJoy)
+                                               + ' ' + std::to_string(codeFear) + ' ' + std::to_string(codeFearNight)));
+    EXPECT_THAT(Lines(codeTree).mid(0, 6),
+                ElementsAre("Code system", "  Emotions", "    Places", "    Joy", "    Fear", "      At night"));
+    struct Stored {
+        qint32 code;
+        qint32 parent;
+        qint32 index;
+        qint32 countShown;
+    };
+    const Stored stored[] = {{codeEmotions, 0, 1, 0}, {codePlaces, codeEmotions, 2, 0}, {codeJoy, codeEmotions, 3, 3},
+                             {codeFear, codeEmotions, 4, 5}, {codeFearNight, codeFear, 5, 5}};
+    for (const Stored& s : stored) {
+        EXPECT_EQ(StoredValue(ObjectKind::Codes, s.code, CodeField::Parent), QString::number(s.parent)) << s.code;
+        EXPECT_EQ(StoredValue(ObjectKind::Codes, s.code, 1), QString::number(s.index)) << s.code;
+        EXPECT_EQ(codeTree.FindNode(ObjectKind::Codes, s.code)->count, s.countShown) << s.code;
+    }
+}
+
+// A code dragged in from another window may lie under collapsed codes: they
+// showed its codings in their counts and show them no more once it moved.
+TEST_F(TreeTest, ACodeDroppedFromElsewhereLeavesNoCollapsedCountBehind)
+{
+    BuildProject();
+    codeTree.show();
+    RowBuffer row;
+    FieldValue codings;
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, codeFearNight, row, false) && row.GetFieldValue(CodeField::Codes, codings));
+    codings.SetInt(5);
+    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    codeTree.TreeView()->collapse(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeEmotions)));
+    const TreeNode* emotions = codeTree.FindNode(ObjectKind::Codes, codeEmotions);
+    ASSERT_FALSE(emotions->expanded);
+    ASSERT_EQ(emotions->count, 8);   // Joy 3, Fear 0, At night 5
+    ASSERT_TRUE(DeliverDrop(codeTree, CDragObject(ObjectKind::Codes, codeFearNight), owner.identity,
+                            LabelPoint(codeTree, ObjectKind::Codes, codePlaces)));
+    EXPECT_EQ(StoredValue(ObjectKind::Codes, codeFearNight, CodeField::Parent), QString::number(codePlaces));
+    EXPECT_EQ(codeTree.FindNode(ObjectKind::Codes, codeFearNight)->parent->Id(), codePlaces);
+    EXPECT_EQ(emotions->count, 3);
+}
+
+// The project refuses the new order: the move goes with it, the tree shows
+// the code where it was, and one message says so.
+TEST_F(TreeTest, ADropWhoseOrderIsRefusedChangesNothingAndIsToldOnce)
+{
+    BuildProject();
+    frame.ExitCommand();
+    ASSERT_TRUE(projecttest::ExecOnFile(
+        path, {QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE ON [Codewords] WHEN NEW.[Index] <> OLD.[Index] "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;")}));
+    ASSERT_TRUE(frame.OpenCommand(path));
+    codeTree.show();
+    const QStringList lines = Lines(codeTree);
+    QStringList before;
+    for (const qint32 code : {codeEmotions, codeJoy, codeFear, codeFearNight, codePlaces})
+        before << StoredValue(ObjectKind::Codes, code, CodeField::Parent) + '/' + StoredValue(ObjectKind::Codes, code, 1);
+    messages.texts.clear();
+    EXPECT_FALSE(DragNode(codeTree, ObjectKind::Codes, codePlaces, ObjectKind::Codes, codeEmotions));
+    QStringList after;
+    for (const qint32 code : {codeEmotions, codeJoy, codeFear, codeFearNight, codePlaces})
+        after << StoredValue(ObjectKind::Codes, code, CodeField::Parent) + '/' + StoredValue(ObjectKind::Codes, code, 1);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Lines(codeTree), lines);
+    EXPECT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
 }
 
 TEST_F(TreeTest, ShiftDropsACodeBesideTheTarget)
