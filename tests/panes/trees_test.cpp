@@ -193,6 +193,17 @@ public:
     std::vector<std::string> heard;
 };
 
+/// The code's count of codings as a coding written behind the tree leaves it.
+bool StoreCodingsCount(TopicDatabase& db, qint32 code, qint32 count)
+{
+    RowBuffer row;
+    FieldValue codings;
+    if (!db.ReadRow(ObjectKind::Codes, code, row, false) || !row.GetFieldValue(CodeField::Codes, codings))
+        return false;
+    codings.SetInt(count);
+    return row.Commit(RowBuffer::FieldsOnly);
+}
+
 // The last code dropped onto the first: the move and the new order are one
 // write, the moved code is told as changed and the order once; every count
 // shown is what the project answers, a collapsed code's its subtree's.
@@ -201,11 +212,7 @@ TEST_F(TreeTest, ACodeDropIsOneWriteAndHeardOnce)
     BuildProject();
     codeTree.show();
     // At night holds codings; Fear collapsed shows them too.
-    RowBuffer row;
-    FieldValue codings;
-    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, codeFearNight, row, false) && row.GetFieldValue(CodeField::Codes, codings));
-    codings.SetInt(5);
-    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    ASSERT_TRUE(StoreCodingsCount(db(), codeFearNight, 5));
     doc.NotifyChanged(ObjectKind::Codes, codeFearNight);   // as a new coding is told
     codeTree.TreeView()->collapse(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeFear)));
     ASSERT_FALSE(codeTree.FindNode(ObjectKind::Codes, codeFear)->expanded);
@@ -239,11 +246,7 @@ TEST_F(TreeTest, ACodeDroppedFromElsewhereLeavesNoCollapsedCountBehind)
 {
     BuildProject();
     codeTree.show();
-    RowBuffer row;
-    FieldValue codings;
-    ASSERT_TRUE(db().ReadRow(ObjectKind::Codes, codeFearNight, row, false) && row.GetFieldValue(CodeField::Codes, codings));
-    codings.SetInt(5);
-    ASSERT_TRUE(row.Commit(RowBuffer::FieldsOnly));
+    ASSERT_TRUE(StoreCodingsCount(db(), codeFearNight, 5));
     codeTree.TreeView()->collapse(codeTree.Model().IndexOf(codeTree.FindNode(ObjectKind::Codes, codeEmotions)));
     const TreeNode* emotions = codeTree.FindNode(ObjectKind::Codes, codeEmotions);
     ASSERT_FALSE(emotions->expanded);
