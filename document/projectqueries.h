@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class FieldDescriptor;
+struct FieldDescriptor;
 class QByteArray;
 class RowBuffer;
 class SearchSource;

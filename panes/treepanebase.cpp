@@ -1267,8 +1267,8 @@ void CTreePaneBase::RenameFinished(bool accepted)
     if (info.refused)
         QMetaObject::invokeMethod(
             this,
-            [this, kind, id, typed = info.name] {
-                if (TreeNode* node = Mapped(kind, id))
+            [this, topic = kind, item = id, typed = info.name] {
+                if (TreeNode* node = Mapped(topic, item))
                     OpenRenameEditor(node, typed);
             },
             Qt::QueuedConnection);
