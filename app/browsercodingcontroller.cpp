@@ -678,34 +678,27 @@ bool BrowserCodingController::BuildBrowserCoding(qint32 code, int range, CodingR
     return true;
 }
 
-bool BrowserCodingController::CodeBrowserSelection(qint32 code, int range, qint32& action, bool& belongs)
-{
-    CodingRecord record;
-    if (code <= 0 || !IsProjectOpen(m_document) || !BuildBrowserCoding(code, range, record))
-        return false;
-    // The edit was stored before the first range: the selection's
-    // positions and the stored text agree.
-    if (m_document->GetCodings().AddCoding(record, action, OverlapMode::Replace, nullptr, false))
-        belongs = true;
-    return true;
-}
-
 void BrowserCodingController::CodeAllSelectionRanges(qint32 code)
 {
     if (code <= 0 || !IsProjectOpen(m_document))
         return;
     const WaitCursor wait;
     // The text being edited is stored first; a refused edit (told) codes
-    // nothing.
+    // nothing. The selection's positions and the stored text then agree.
     if (!m_services.StoreBrowserEdits())
         return;
-    // The ranges of one selection are one coding action.
+    // Every piece of the selection (table cells, pages) is one coding
+    // action, asked about once where a join would cut a comment.
+    QList<CodingRecord> ranges;
+    for (int range = 0;; ++range) {
+        CodingRecord record;
+        if (!BuildBrowserCoding(code, range, record))
+            break;
+        ranges.append(std::move(record));
+    }
     qint32 action = 0;
     bool belongs = false;
-    bool coded = false;
-    for (int range = 0; CodeBrowserSelection(code, range, action, belongs); ++range)
-        coded = true;
-    if (!coded)
+    if (!m_document->GetCodings().CodeSelection(ranges, action, belongs))
         return;
     m_quickCodes.AddCode(code);
     // A coding that belongs in the current retrieval shows there at once.

@@ -165,14 +165,10 @@ private:
     void OpenParagraph(CKorDoc& document, IdListNotifyInfo& info);
     void OpenMediaMark(CKorDoc& document, IdListNotifyInfo& info);
 
-    /// Codes selection range `range` through AddCoding (action as
-    /// AddCoding takes it); false when there is no such range. belongs
-    /// becomes true when the coding belongs in the current retrieval.
-    bool CodeBrowserSelection(qint32 code, int range, qint32& action, bool& belongs);
     /// Stores the browser's edit, then codes every selection range as one
-    /// action, puts the code first in the quick codes and reruns the
-    /// retrieval when a coding belongs in it; nothing when the project
-    /// refused the edit.
+    /// action (Codings::CodeSelection), puts the code first in the quick
+    /// codes and reruns the retrieval when a coding belongs in it; nothing
+    /// when the project refused the edit or the user kept a comment whole.
     void CodeAllSelectionRanges(qint32 code);
     /// The new-code dialog: the code it made (first in the quick codes, its
     /// memo attached); 0 when cancelled or refused.

@@ -24,6 +24,7 @@
 #include "store/topicdatabase.h"
 
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -38,7 +39,13 @@ constexpr int kCodingsMovedText = 219932;         // "%1 coded segments moved: %
 constexpr int kCodingsMergedText = 219933;        // "..., %3 existing ones merged into others"
 constexpr int kCodingsMovedMergedText = 219934;   // "%1 coded segments moved: ..., %4 existing ones merged ..."
 constexpr int kCommentsCutText = 219950;          // "%1 joined comments were longer than ... cut:\n%3"
+constexpr int kCommentCutText = 219953;           // "%1 joined comment was longer than ... cut:\n%3"
+constexpr int kMoreLinesText = 219954;            // "and %1 more"
+constexpr int kCodingPlaceText = 219955;          // "%1: %2, paragraph %3, \"%4\""
+constexpr int kJoinCutsQuestion = 219956;         // "Coding the selection joins codings ...:\n%2\n..."
+constexpr int kJoinCutLine = 219957;              // "%1: %2 characters of the joined comment would be cut"
 constexpr qsizetype kMaxCutCommentLines = 8;
+constexpr qsizetype kPlaceWords = 40;  // characters of a coding's text that name it
 constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
 /// Union, and the coding met keeps its weight, comment, author, date and
 /// colour: segments a command hands to a code. Never a stored setting.
@@ -135,14 +142,33 @@ QString CountsText(const CodingTally& tally, bool moved)
     return LoadString(kCodingsMadeJoinedText).arg(tally.made).arg(tally.joined);
 }
 
+/// The first lines, and how many more there are: the count stays exact.
+QString FirstLines(const QStringList& lines)
+{
+    QStringList shown = lines.mid(0, kMaxCutCommentLines);
+    if (lines.size() > kMaxCutCommentLines)
+        shown.append(LoadString(kMoreLinesText).arg(lines.size() - kMaxCutCommentLines));
+    return shown.join(u'\n');
+}
+
 /// The lines that tell where joined comments were cut: no comment text is
 /// lost unsaid, the user can look where it was.
 QString CutCommentsText(const QStringList& cut)
 {
-    QStringList places = cut.mid(0, kMaxCutCommentLines);
-    if (cut.size() > kMaxCutCommentLines)
-        places.append(QStringLiteral("…"));
-    return LoadString(kCommentsCutText).arg(cut.size()).arg(kCodingCommentUnits).arg(places.join(u'\n'));
+    return LoadString(cut.size() == 1 ? kCommentCutText : kCommentsCutText)
+        .arg(cut.size())
+        .arg(kCodingCommentUnits)
+        .arg(FirstLines(cut));
+}
+
+/// The start of a coded text, cut after a word: enough to find it again.
+QString FirstWords(const QString& text)
+{
+    const QString words = text.simplified();
+    if (words.size() <= kPlaceWords)
+        return words;
+    const qsizetype space = words.lastIndexOf(u' ', kPlaceWords);
+    return words.left(space > 0 ? space : kPlaceWords) + u'…';
 }
 
 }  // namespace
@@ -263,8 +289,8 @@ bool Codings::AddCoding(CodingRecord& record, qint32& actionId, OverlapMode over
     const Added added = Add(record, actionId, overlapMode, commitEdits);
     if (written)
         *written = added == Added::Stored || added == Added::InRetrieval;
-    // A selection that joined codings tells of a comment it cut; a command
-    // tells of them in its own message.
+    // A merge outside a command tells of a comment it cut (a selection's
+    // join asked first); a command tells of them in its own message.
     if (alone && !m_cutComments.isEmpty())
         ShowMessage(CutCommentsText(TakeCutComments()), MessageKind::Warning);
     return added == Added::InRetrieval;
@@ -280,6 +306,7 @@ Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, OverlapMode 
         return Added::Refused;
     Normalise(record);
     const std::array<qint32, 4> given = {record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
+    std::optional<QScopedValueRollback<bool>> agreed;
     qint32 overlap = OverlapResult::Free;
     if (record.WordID != 0) {
         // Counting at commit, the batch's codings are the only ones of a
@@ -295,6 +322,15 @@ Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, OverlapMode 
             overlapMode = kWiden;
             record.ID = 0;
             overlap = FindOverlappingCoding(record, overlapMode, nullptr);
+            // Outside a command's undo record nothing gives a cut comment
+            // back: the user allows it first, or nothing is written.
+            if (overlap == OverlapResult::Combined && !m_recording && !m_batching && !m_cutsAgreed) {
+                if (const std::optional<CommentCut> cut = CommentCutOfJoin(record)) {
+                    if (!AgreeToCutComments({*cut}))
+                        return Added::Refused;
+                    agreed.emplace(m_cutsAgreed, true);
+                }
+            }
         }
         // An equal coding or a dropped overlap: nothing to write, nothing to rerun.
         if (overlap == OverlapResult::Drop || (overlap != OverlapResult::Free && record.ID == 0))
@@ -726,28 +762,7 @@ void Codings::AnnounceCountersOf(const HeldCoding& coding, QSet<std::pair<qint32
 Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, const std::array<qint32, 4>& given)
 {
     const qint32 target = record.ID;
-    // Further codings of the code that the stored extent meets go; in union
-    // mode the stored coding grows by each, so that nothing coded is lost.
-    const bool grows = mode == OverlapMode::Union || mode == kWiden;
-    QSet<qint32> skip{target};
-    QList<qint32> absorbed;
-    for (;;) {
-        CodingRecord probe = record;
-        probe.ID = target;
-        const qint32 found = ScanOverlaps(probe, grows ? OverlapMode::Union : OverlapMode::Replace, m_db, skip);
-        if (found == OverlapResult::Free || skip.contains(probe.ID))
-            break;
-        absorbed.append(probe.ID);
-        skip.insert(probe.ID);
-        if (grows) {
-            record.StartChar = probe.StartChar;
-            record.FinishChar = probe.FinishChar;
-            record.StartPara = probe.StartPara;
-            record.FinishPara = probe.FinishPara;
-            record.PosX1 = probe.PosX1;
-            record.PosX2 = probe.PosX2;
-        }
-    }
+    const QList<qint32> absorbed = AbsorbedBy(record, mode);
     const bool extentChanged =
         given != std::array<qint32, 4>{record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
 
@@ -785,14 +800,11 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
             SetInt(row, CodingField::Type, *colour);
         // What the codings merged away said stays said: their comments join
         // the one that stays, and so does the comment a command hands over.
-        QString comment = TextOf(row, CodingField::Comment);
-        if (mode == kWiden)
-            comment = JoinComments(comment, record.Comment);
-        for (const qint32 gone : std::as_const(absorbed))
-            comment = JoinComments(comment, TextOfKey(m_db, ObjectKind::Codings, gone, CodingField::Comment));
+        const QString comment = JoinedComment(TextOf(row, CodingField::Comment), record, mode, absorbed);
         if (comment != TextOf(row, CodingField::Comment)) {
-            if (comment.size() > kCodingCommentUnits)
-                NoteCutComment(record);
+            // A cut the user allowed beforehand was named then.
+            if (comment.size() > kCodingCommentUnits && !m_cutsAgreed)
+                NoteCutComment(target);
             SetText(row, CodingField::Comment, comment);
         }
         if (extentChanged && record.IsText == 1) {
@@ -821,17 +833,126 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
     return StoredAs(record);
 }
 
-void Codings::NoteCutComment(const CodingRecord& coding)
+QList<qint32> Codings::AbsorbedBy(CodingRecord& record, OverlapMode mode) const
 {
-    m_cutComments.append({coding.TextID, coding.WordID});
+    // Further codings of the code that the stored extent meets go; in union
+    // mode the stored coding grows by each, so that nothing coded is lost.
+    const qint32 target = record.ID;
+    const bool grows = mode == OverlapMode::Union || mode == kWiden;
+    QSet<qint32> skip{target};
+    QList<qint32> absorbed;
+    for (;;) {
+        CodingRecord probe = record;
+        probe.ID = target;
+        const qint32 found = ScanOverlaps(probe, grows ? OverlapMode::Union : OverlapMode::Replace, m_db, skip);
+        if (found == OverlapResult::Free || skip.contains(probe.ID))
+            break;
+        absorbed.append(probe.ID);
+        skip.insert(probe.ID);
+        if (grows) {
+            record.StartChar = probe.StartChar;
+            record.FinishChar = probe.FinishChar;
+            record.StartPara = probe.StartPara;
+            record.FinishPara = probe.FinishPara;
+            record.PosX1 = probe.PosX1;
+            record.PosX2 = probe.PosX2;
+        }
+    }
+    return absorbed;
+}
+
+QString Codings::JoinedComment(QString comment, const CodingRecord& record, OverlapMode mode,
+                               const QList<qint32>& absorbed) const
+{
+    if (mode == kWiden)
+        comment = JoinComments(comment, record.Comment);
+    for (const qint32 gone : absorbed)
+        comment = JoinComments(comment, TextOfKey(m_db, ObjectKind::Codings, gone, CodingField::Comment));
+    return comment;
+}
+
+// ---- A selection's join and the comments it cuts -----------------------------------------
+
+std::optional<Codings::CommentCut> Codings::CommentCutOfJoin(const CodingRecord& record) const
+{
+    CodingRecord widened = record;
+    const QList<qint32> absorbed = AbsorbedBy(widened, kWiden);
+    const QString own = TextOfKey(m_db, ObjectKind::Codings, record.ID, CodingField::Comment);
+    const qsizetype joined = JoinedComment(own, record, kWiden, absorbed).size();
+    if (joined <= kCodingCommentUnits)
+        return std::nullopt;
+    return CommentCut{record.ID, joined - kCodingCommentUnits};
+}
+
+std::optional<Codings::CommentCut> Codings::CommentCutOfSelection(CodingRecord record) const
+{
+    // As Add tests it: a selection that meets two or more codings of its
+    // code joins them into the first.
+    if (record.WordID == 0)
+        return std::nullopt;
+    Normalise(record);
+    if (FindOverlappingCoding(record, OverlapMode::Replace, nullptr) != OverlapResult::Replace ||
+        !MeetsAnotherCoding(record))
+        return std::nullopt;
+    record.ID = 0;
+    if (FindOverlappingCoding(record, kWiden, nullptr) != OverlapResult::Combined)
+        return std::nullopt;
+    return CommentCutOfJoin(record);
+}
+
+bool Codings::AgreeToCutComments(const QList<CommentCut>& cuts) const
+{
+    QStringList lines;
+    for (const CommentCut& cut : cuts)
+        lines.append(LoadString(kJoinCutLine).arg(CodingPlace(cut.coding), QString::number(cut.lost)));
+    return AskYesNo(LoadString(kJoinCutsQuestion).arg(kCodingCommentUnits).arg(FirstLines(lines)), false);
+}
+
+bool Codings::CodeSelection(QList<CodingRecord>& ranges, qint32& actionId, bool& belongs)
+{
+    if (ranges.isEmpty())
+        return false;
+    // Asked once for the whole selection, before any range is written.
+    QList<CommentCut> cuts;
+    for (const CodingRecord& range : std::as_const(ranges))
+        if (const std::optional<CommentCut> cut = CommentCutOfSelection(range))
+            cuts.append(*cut);
+    if (!cuts.isEmpty() && !AgreeToCutComments(cuts))
+        return false;
+    const QScopedValueRollback agreed(m_cutsAgreed, !cuts.isEmpty());
+    for (CodingRecord& range : ranges)
+        belongs = AddCoding(range, actionId, OverlapMode::Replace, nullptr, false) || belongs;
+    return true;
+}
+
+QString Codings::CodingPlace(qint32 coding) const
+{
+    const qint32 document = m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document);
+    const qint32 code = m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Code);
+    return LoadString(kCodingPlaceText)
+        .arg(m_document.GetQueries().Title(ObjectKind::Documents, document),
+             m_db.FormatRowDisplay(ObjectKind::Codes, code, false),
+             QString::number(m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::StartPara)),
+             FirstWords(TextOfKey(m_db, ObjectKind::Codings, coding, CodingField::Preview)));
+}
+
+void Codings::NoteCutComment(qint32 coding)
+{
+    m_cutComments.append(coding);
 }
 
 QStringList Codings::TakeCutComments()
 {
+    // A coding that several merges reached is one cut comment; one merged
+    // away since handed its comment on to a coding that is named itself.
     QStringList places;
-    for (const auto& [document, code] : std::exchange(m_cutComments, {}))
-        places.append(QStringLiteral("%1: %2").arg(m_document.GetQueries().Title(ObjectKind::Documents, document),
-                                                    m_db.FormatRowDisplay(ObjectKind::Codes, code, false)));
+    QSet<qint32> named;
+    for (const qint32 coding : std::exchange(m_cutComments, {})) {
+        if (named.contains(coding) || !m_state.HasRow(ObjectKind::Codings, coding))
+            continue;
+        named.insert(coding);
+        places.append(CodingPlace(coding));
+    }
     return places;
 }
 

@@ -35,7 +35,7 @@ struct CodingTally {
     qint32 joined = 0;
     qint32 merged = 0;
     /// Where a joined comment was longer than a comment holds and was cut,
-    /// one "document: code" line per coding.
+    /// one line per coding that holds a cut comment (CodingPlace).
     QStringList cutComments;
 };
 
@@ -78,11 +78,22 @@ public:
     /// then reruns the retrieval once. In mode Replace a record that meets
     /// one coding of the code gives it its extent; one that meets two or
     /// more joins them into the first, over the union of all, which keeps
-    /// its weight and takes the others' comments. Outside a transaction of
-    /// the document and an undo record of the caller's, a new coding of an
-    /// action is written with its part of the action's undo record.
+    /// its weight and takes the others' comments; where those comments would
+    /// not fit one, the join is refused unless the user allows the cut when
+    /// asked (outside an undo record nothing gives it back). Outside a
+    /// transaction of the document and an undo record of the caller's, a new
+    /// coding of an action is written with its part of the action's undo
+    /// record.
     bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written = nullptr,
                    bool commitEdits = true);
+    /// Codes the ranges of one browser selection (mode Replace) as one
+    /// coding action. Where a range joins codings whose comments together
+    /// do not fit the field, the user is asked once, before anything is
+    /// written, naming each coding whose comment would be cut: no undo
+    /// gives a join back. False when nothing was handed over or the user
+    /// said No (nothing changed). belongs as AddCoding's result. A single
+    /// AddCoding of a selection that would cut asks the same itself.
+    bool CodeSelection(QList<CodingRecord>& ranges, qint32& actionId, bool& belongs);
     /// Looks among the codings of the record's document with its code and
     /// page (IsText 2: and its PosX1) for one equal to the record (result
     /// Drop, ID the equal coding's) or overlapping it (OverlapResult by
@@ -259,6 +270,32 @@ private:
     /// given: the record's extent before the overlap test changed it
     /// (start, finish, x1, x2).
     Added MergeCoding(CodingRecord& record, OverlapMode mode, const std::array<qint32, 4>& given);
+    /// The further codings of the code that the record's extent meets, which
+    /// a merge into the coding it names (ID) deletes; where the mode grows
+    /// the coding, the record's extent takes in each.
+    QList<qint32> AbsorbedBy(CodingRecord& record, OverlapMode mode) const;
+    /// The comment a merge leaves on the coding that stays: its own
+    /// (`comment`), the one the record hands over where it widens, then
+    /// those of the codings it absorbs.
+    QString JoinedComment(QString comment, const CodingRecord& record, OverlapMode mode,
+                          const QList<qint32>& absorbed) const;
+    /// A coding whose joined comment would not fit the field, and how many
+    /// characters of it would be cut.
+    struct CommentCut {
+        qint32 coding = 0;
+        qsizetype lost = 0;
+    };
+    /// What the selection's join into the coding the record names (widened
+    /// by the overlap test) would cut; nothing where it fits.
+    std::optional<CommentCut> CommentCutOfJoin(const CodingRecord& record) const;
+    /// The same for a selection as the browser hands it over; nothing where
+    /// it joins no codings.
+    std::optional<CommentCut> CommentCutOfSelection(CodingRecord record) const;
+    /// Asks whether the joins may cut these comments; true for Yes.
+    bool AgreeToCutComments(const QList<CommentCut>& cuts) const;
+    /// Where a researcher finds the coding: document, code, paragraph and
+    /// the first words of its text.
+    QString CodingPlace(qint32 coding) const;
     /// The fields AddCoding takes from the record; the action only for a
     /// new row (a merged coding keeps its own).
     void FillCodingRow(RowBuffer& row, CodingRecord& record, std::optional<qint32> action);
@@ -305,8 +342,9 @@ private:
     /// target's state for the undo first and noting a cut.
     [[nodiscard]] bool AppendComment(qint32 target, const QString& comment);
     /// Notes that the joined comment of the coding was cut.
-    void NoteCutComment(const CodingRecord& coding);
-    /// The cut comments noted since the last call, as the tally names them.
+    void NoteCutComment(qint32 coding);
+    /// The codings whose comment was cut since the last call, each once and
+    /// only where it still stands, named by CodingPlace.
     QStringList TakeCutComments();
 
     struct PriorCoding {
@@ -420,7 +458,8 @@ private:
     // and the codings of each action, found in one pass when first needed.
     QSet<qint32> m_tracedActions;
     std::optional<QHash<qint32, QList<qint32>>> m_codingsByAction;
-    QList<std::pair<qint32, qint32>> m_cutComments;  // document, code
+    QList<qint32> m_cutComments;  // codings whose joined comment was cut, as noted
+    bool m_cutsAgreed = false;    // the user allowed the selection's joins to cut comments
     QList<qint32> m_made;                // the codings written while recording
     bool m_countAtCommit = false;
     bool m_heldExtentsKnown = true;  // no merge changed a coding since the batch began

@@ -402,11 +402,8 @@ bool Codings::AppendComment(qint32 target, const QString& comment)
     bool cut = false;
     if (!KeepActionAsItStands(target) || !m_state.AppendCodingComment(target, comment, &cut))
         return false;
-    if (cut) {
-        CodingRecord state;
-        if (ReadCodingState(target, state))
-            NoteCutComment(state);
-    }
+    if (cut)
+        NoteCutComment(target);
     return true;
 }
 

@@ -891,6 +891,9 @@ TEST_F(CodingsOpsTest, TheTallyOfEveryBatchAddsUpToTheCodingsTheCodeGains)
 
 TEST_F(CodingsOpsTest, TheTallyTextsInEnglishAndGerman)
 {
+    QStringList tenPlaces;
+    for (int i = 1; i <= 10; ++i)
+        tenPlaces.append(QString::number(i));
     struct Case {
         CodingTally tally;
         bool moved;
@@ -914,6 +917,18 @@ TEST_F(CodingsOpsTest, TheTallyTextsInEnglishAndGerman)
          "characters a comment holds and were cut at its end:\nFirst: Fear\nSecond: Joy",
          "0 Codierungen erstellt, 2 in vorhandene übernommen (wo nötig erweitert)\n2 zusammengeführte Kommentare waren "
          "länger als die 127 Zeichen eines Kommentars und wurden am Ende gekürzt:\nFirst: Fear\nSecond: Joy"},
+        {{1, 0, 0, {QStringLiteral("First: Fear")}}, false,
+         "1 codings made\n1 joined comment was longer than the 127 characters a comment holds and was cut at its "
+         "end:\nFirst: Fear",
+         "1 Codierungen erstellt\n1 zusammengeführter Kommentar war länger als die 127 Zeichen eines Kommentars und "
+         "wurde am Ende gekürzt:\nFirst: Fear"},
+        // A long list ends with how many more it holds: the count stays exact.
+        {{0, 10, 0, tenPlaces}, false,
+         "0 codings made, 10 merged into existing ones (widened where needed)\n10 joined comments were longer than the "
+         "127 characters a comment holds and were cut at its end:\n1\n2\n3\n4\n5\n6\n7\n8\nand 2 more",
+         "0 Codierungen erstellt, 10 in vorhandene übernommen (wo nötig erweitert)\n10 zusammengeführte Kommentare "
+         "waren länger als die 127 Zeichen eines Kommentars und wurden am Ende gekürzt:\n1\n2\n3\n4\n5\n6\n7\n8\nund 2 "
+         "weitere"},
     };
     for (const int language : {1, 0}) {
         ASSERT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), language));

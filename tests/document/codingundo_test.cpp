@@ -788,10 +788,11 @@ TEST_F(CodingUndoTest, ACommentCutWhenJoinedIsToldAndTheUndoGivesItBackWhole)
         }
         ASSERT_FALSE(db().HasRow(ObjectKind::Codings, b));
         EXPECT_EQ(Comment(a).size(), kCodingCommentUnits);
-        EXPECT_EQ(tally.cutComments, QStringList{QStringLiteral("First: Fear")});
+        const QString place = QStringLiteral("First: Fear, paragraph 1, \"Alpha beta gamma\"");
+        EXPECT_EQ(tally.cutComments, QStringList{place});
         EXPECT_TRUE(CodingTallyText(tally, command == Command::InsertMoved)
-                        .endsWith(QStringLiteral("\n1 joined comments were longer than the 127 characters a comment "
-                                                 "holds and were cut at its end:\nFirst: Fear")))
+                        .endsWith(QStringLiteral("\n1 joined comment was longer than the 127 characters a comment "
+                                                 "holds and was cut at its end:\n") + place))
             << CodingTallyText(tally).toStdString();
         ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
         if (command == Command::CodeSegments) {
@@ -800,5 +801,99 @@ TEST_F(CodingUndoTest, ACommentCutWhenJoinedIsToldAndTheUndoGivesItBackWhole)
             EXPECT_EQ(Comment(a), first);
             EXPECT_EQ(Comment(b), second);
         }
+    }
+}
+
+TEST_F(CodingUndoTest, AMoveNamesEachCodingWhoseCommentItCutOnce)
+{
+    // Fear holds 0-16 and, in the second paragraph, 18-39. Joy's 0-5, 6-10
+    // and 11-16 merge into the first, its 20-25 into the second; every
+    // comment is 120 characters, so every merge makes one too long.
+    const qint32 first = Code(fear, 0, 16);
+    CodingRecord record = Segment(fear, 18, 39);
+    record.StartPara = record.FinishPara = 2;
+    qint32 action = 0;
+    bool written = false;
+    doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
+    ASSERT_TRUE(first && written);
+    const qint32 second = record.ID;
+    char filler = 'a';
+    for (const qint32 coding : {first, second, Code(joy, 0, 5), Code(joy, 6, 10), Code(joy, 11, 16), Code(joy, 20, 25)})
+        ASSERT_TRUE(coding && doc.SetCodingComment(coding, QString(120, QLatin1Char(filler++))));
+
+    CodingTally tally;
+    doc.GetCodings().SetPendingCodings(joy, false);
+    ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
+    ASSERT_EQ(Codings().size(), 2u);
+    EXPECT_EQ(Comment(first).size(), kCodingCommentUnits);
+    EXPECT_EQ(Comment(second).size(), kCodingCommentUnits);
+    const QStringList places = {QStringLiteral("First: Fear, paragraph 1, \"Alpha beta gamma\""),
+                                QStringLiteral("First: Fear, paragraph 2, \"Second paragraph here\"")};
+    EXPECT_EQ(tally.cutComments, places);
+    EXPECT_TRUE(CodingTallyText(tally, true)
+                    .endsWith(QStringLiteral("\n2 joined comments were longer than the 127 characters a comment "
+                                             "holds and were cut at its end:\n") + places.join(u'\n')))
+        << CodingTallyText(tally, true).toStdString();
+}
+
+TEST_F(CodingUndoTest, ASelectionsJoinThatWouldCutACommentAsksFirstAndNoChangesNothing)
+{
+    // Joy's 0-5 and 11-16 carry comments of 120 characters in both
+    // documents; a selection over 3-13 joins them into the first, whose
+    // comment would keep 127 of the 242 characters. Nothing gives the rest
+    // back, so the user is asked once, before anything is written.
+    const QString own = QString(120, u'a');
+    const QString joined = QString(120, u'b');
+    struct Case {
+        const char* name;
+        bool twoRanges;  // a selection of two ranges, one in each document
+        MessageAnswer answer;
+    };
+    const Case cases[] = {
+        {"one coding added, No", false, MessageAnswer::No},
+        {"one coding added, Yes", false, MessageAnswer::Yes},
+        {"a selection of two ranges, No", true, MessageAnswer::No},
+        {"a selection of two ranges, Yes", true, MessageAnswer::Yes},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(DeleteAllCodings());
+        QList<qint32> kept;
+        for (const qint32 inDocument : {document, other}) {
+            const qint32 a = Code(joy, 0, 5, inDocument);
+            const qint32 b = Code(joy, 11, 16, inDocument);
+            ASSERT_TRUE(doc.SetCodingComment(a, own) && doc.SetCodingComment(b, joined));
+            kept.append(a);
+        }
+        const QStringList before = CodingRows();
+        messages.texts.clear();
+        messages.AddAnswers({test.answer});
+        if (test.twoRanges) {
+            QList<CodingRecord> ranges = {Segment(joy, 3, 13), Segment(joy, 3, 13, other)};
+            qint32 action = 0;
+            bool belongs = false;
+            EXPECT_EQ(doc.GetCodings().CodeSelection(ranges, action, belongs), test.answer == MessageAnswer::Yes);
+        } else {
+            Code(joy, 3, 13);
+        }
+        // One question, and no message after it: a Yes was told beforehand.
+        ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+        const QString& question = messages.texts.first();
+        EXPECT_TRUE(question.contains(QStringLiteral(
+            "First: Joy, paragraph 1, \"preview\": 115 characters of the joined comment would be cut")))
+            << question.toStdString();
+        EXPECT_EQ(question.contains(QStringLiteral("Second: Joy")), test.twoRanges) << question.toStdString();
+        if (test.answer == MessageAnswer::No) {
+            EXPECT_EQ(CodingRows(), before);
+            continue;
+        }
+        const qsizetype codings = test.twoRanges ? 2 : 3;
+        ASSERT_EQ(qsizetype(Codings().size()), codings);
+        EXPECT_EQ(Comment(kept.first()), (own + QStringLiteral("\n\n") + joined).left(kCodingCommentUnits));
+        EXPECT_EQ(Int(ObjectKind::Codings, kept.first(), CodingField::FinishChar), 16);
+        if (test.twoRanges) {
+            EXPECT_EQ(Comment(kept.last()), Comment(kept.first()));
+        }
+        EXPECT_TRUE(WrongCounters().isEmpty());
     }
 }
