@@ -275,10 +275,15 @@ qint32 Codings::ScanOverlaps(CodingRecord& record, OverlapMode mode, const Topic
     }
 }
 
-bool Codings::MeetsAnotherCoding(const CodingRecord& record) const
+std::optional<qint32> Codings::JoinOverlap(CodingRecord& record) const
 {
+    // Given the selection's extent, the first coding would drop the others'
+    // text beyond it: the selection joins them all instead.
     CodingRecord probe = record;
-    return ScanOverlaps(probe, OverlapMode::Replace, m_db, {record.ID}) != OverlapResult::Free;
+    if (ScanOverlaps(probe, OverlapMode::Replace, m_db, {record.ID}) == OverlapResult::Free)
+        return std::nullopt;
+    record.ID = 0;
+    return FindOverlappingCoding(record, kWiden, nullptr);
 }
 
 bool Codings::AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written, bool commitEdits)
@@ -315,13 +320,12 @@ Codings::Added Codings::Add(CodingRecord& record, qint32& actionId, OverlapMode 
                                                ? HeldOverlap(record, overlapMode)
                                                : std::nullopt;
         overlap = held ? *held : FindOverlappingCoding(record, overlapMode, nullptr);
-        // A selection that meets two or more codings of the code joins them:
-        // given the selection's extent, the first would drop the others'
-        // text beyond it.
-        if (overlap == OverlapResult::Replace && MeetsAnotherCoding(record)) {
+        // A selection that meets two or more codings of the code joins them.
+        const std::optional<qint32> joined =
+            overlap == OverlapResult::Replace ? JoinOverlap(record) : std::nullopt;
+        if (joined) {
             overlapMode = kWiden;
-            record.ID = 0;
-            overlap = FindOverlappingCoding(record, overlapMode, nullptr);
+            overlap = *joined;
             // Outside a command's undo record nothing gives a cut comment
             // back: the user allows it first, or nothing is written.
             if (overlap == OverlapResult::Combined && !m_recording && !m_batching && !m_cutsAgreed) {
@@ -886,16 +890,12 @@ std::optional<Codings::CommentCut> Codings::CommentCutOfJoin(const CodingRecord&
 
 std::optional<Codings::CommentCut> Codings::CommentCutOfSelection(CodingRecord record) const
 {
-    // As Add tests it: a selection that meets two or more codings of its
-    // code joins them into the first.
+    // As Add tests it, without writing.
     if (record.WordID == 0)
         return std::nullopt;
     Normalise(record);
     if (FindOverlappingCoding(record, OverlapMode::Replace, nullptr) != OverlapResult::Replace ||
-        !MeetsAnotherCoding(record))
-        return std::nullopt;
-    record.ID = 0;
-    if (FindOverlappingCoding(record, kWiden, nullptr) != OverlapResult::Combined)
+        JoinOverlap(record) != OverlapResult::Combined)
         return std::nullopt;
     return CommentCutOfJoin(record);
 }

@@ -258,9 +258,10 @@ private:
     CodingTally TallyOf(qint32 code, qint32 mark, qint32 handed, qint32 held) const;
     /// Reversed ranges turned round, the weight kept within 0 to 100.
     static void Normalise(CodingRecord& record);
-    /// Whether the record meets a coding of its code other than the one it
-    /// names.
-    bool MeetsAnotherCoding(const CodingRecord& record) const;
+    /// Where the record (mode Replace) meets a coding of its code besides
+    /// the one it names, a selection joins them: the overlap of the record
+    /// taken as widening (ID and extent of the first); nothing otherwise.
+    std::optional<qint32> JoinOverlap(CodingRecord& record) const;
     /// FindOverlappingCoding, skipping the listed codings.
     static qint32 ScanOverlaps(CodingRecord& record, OverlapMode mode, const TopicDatabase& store,
                                const QSet<qint32>& skip);
