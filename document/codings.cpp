@@ -17,6 +17,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
@@ -44,6 +45,7 @@ constexpr int kMoreLinesText = 219954;            // "and %1 more"
 constexpr int kCodingPlaceText = 219955;          // "%1: %2, paragraph %3, \"%4\""
 constexpr int kJoinCutsQuestion = 219956;         // "Coding the selection joins codings ...:\n%2\n..."
 constexpr int kJoinCutLine = 219957;              // "%1: %2 characters of the joined comment would be cut"
+constexpr int kJoinCutOneLine = 219958;           // "%1: 1 character of the joined comment would be cut"
 constexpr qsizetype kMaxCutCommentLines = 8;
 constexpr qsizetype kPlaceWords = 40;  // characters of a coding's text that name it
 constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
@@ -119,6 +121,11 @@ QString JoinComments(const QString& own, const QString& added)
     if (added.isEmpty() || own.contains(added))
         return own;
     return own.isEmpty() ? added : own + QStringLiteral("\n\n") + added;
+}
+
+QString CommentAsStored(const QString& comment)
+{
+    return CutToUnits(comment, kCodingCommentUnits);
 }
 
 namespace {
@@ -807,8 +814,8 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
         const QString comment = JoinedComment(TextOf(row, CodingField::Comment), record, mode, absorbed);
         if (comment != TextOf(row, CodingField::Comment)) {
             // A cut the user allowed beforehand was named then.
-            if (comment.size() > kCodingCommentUnits && !m_cutsAgreed)
-                NoteCutComment(target);
+            if (const qsizetype lost = comment.size() - CommentAsStored(comment).size(); lost > 0 && !m_cutsAgreed)
+                NoteCutComment(target, lost);
             SetText(row, CodingField::Comment, comment);
         }
         if (extentChanged && record.IsText == 1) {
@@ -882,10 +889,10 @@ std::optional<Codings::CommentCut> Codings::CommentCutOfJoin(const CodingRecord&
     CodingRecord widened = record;
     const QList<qint32> absorbed = AbsorbedBy(widened, kWiden);
     const QString own = TextOfKey(m_db, ObjectKind::Codings, record.ID, CodingField::Comment);
-    const qsizetype joined = JoinedComment(own, record, kWiden, absorbed).size();
-    if (joined <= kCodingCommentUnits)
-        return std::nullopt;
-    return CommentCut{record.ID, joined - kCodingCommentUnits};
+    const QString joined = JoinedComment(own, record, kWiden, absorbed);
+    if (const qsizetype lost = joined.size() - CommentAsStored(joined).size(); lost > 0)
+        return CommentCut{record.ID, lost, {}};
+    return std::nullopt;
 }
 
 std::optional<Codings::CommentCut> Codings::CommentCutOfSelection(CodingRecord record) const
@@ -900,11 +907,46 @@ std::optional<Codings::CommentCut> Codings::CommentCutOfSelection(CodingRecord r
     return CommentCutOfJoin(record);
 }
 
+bool Codings::TrySelection(const QList<CodingRecord>& ranges, QList<CommentCut>& cuts)
+{
+    cuts.clear();
+    // Only a range that meets a coding of its code can join anything.
+    const bool meets = std::any_of(ranges.cbegin(), ranges.cend(), [this](CodingRecord range) {
+        Normalise(range);
+        return range.WordID != 0 && FindOverlappingCoding(range, OverlapMode::Replace, nullptr) == OverlapResult::Replace;
+    });
+    if (!meets)
+        return true;
+    const qint32 mark = CodingKeyMark();
+    const QScopedValueRollback noted(m_cutComments, {});
+    {
+        // Nothing of the trial stays, nor is heard of: the notices wait for
+        // a commit that never comes, and the rows go back.
+        CKorDoc::Transaction trial(m_document);
+        if (!trial.IsActive())
+            return false;
+        for (CodingRecord range : ranges) {
+            qint32 none = -1;
+            if (Add(range, none, OverlapMode::Replace, false) == Added::Failed)
+                return false;
+        }
+        cuts = TakeCommentCuts();
+        // A coding the trial made is gone when the user is asked: named now.
+        for (CommentCut& cut : cuts)
+            if (cut.coding > mark)
+                cut.place = CodingPlace(cut.coding);
+    }
+    return true;
+}
+
 bool Codings::AgreeToCutComments(const QList<CommentCut>& cuts) const
 {
     QStringList lines;
-    for (const CommentCut& cut : cuts)
-        lines.append(LoadString(kJoinCutLine).arg(CodingPlace(cut.coding), QString::number(cut.lost)));
+    for (const CommentCut& cut : cuts) {
+        const QString place = cut.place.isEmpty() ? CodingPlace(cut.coding) : cut.place;
+        lines.append(cut.lost == 1 ? LoadString(kJoinCutOneLine).arg(place)
+                                   : LoadString(kJoinCutLine).arg(place, QString::number(cut.lost)));
+    }
     return AskYesNo(LoadString(kJoinCutsQuestion).arg(kCodingCommentUnits).arg(FirstLines(lines)), false);
 }
 
@@ -912,11 +954,17 @@ bool Codings::CodeSelection(QList<CodingRecord>& ranges, qint32& actionId, bool&
 {
     if (ranges.isEmpty())
         return false;
-    // Asked once for the whole selection, before any range is written.
+    // Asked once for the whole selection, before any range is written. A
+    // range after the first may meet what an earlier one widened: several
+    // are tried together, as the coding will go.
     QList<CommentCut> cuts;
-    for (const CodingRecord& range : std::as_const(ranges))
-        if (const std::optional<CommentCut> cut = CommentCutOfSelection(range))
+    if (ranges.size() == 1) {
+        if (const std::optional<CommentCut> cut = CommentCutOfSelection(ranges.first()))
             cuts.append(*cut);
+    } else if (!TrySelection(ranges, cuts)) {
+        ShowMessage(LoadString(RefusedWriteText::SelectionNotCoded), MessageKind::Error);
+        return false;
+    }
     if (!cuts.isEmpty() && !AgreeToCutComments(cuts))
         return false;
     const QScopedValueRollback agreed(m_cutsAgreed, !cuts.isEmpty());
@@ -936,23 +984,36 @@ QString Codings::CodingPlace(qint32 coding) const
              FirstWords(TextOfKey(m_db, ObjectKind::Codings, coding, CodingField::Preview)));
 }
 
-void Codings::NoteCutComment(qint32 coding)
+void Codings::NoteCutComment(qint32 coding, qsizetype lost)
 {
-    m_cutComments.append(coding);
+    m_cutComments.append({coding, lost, {}});
+}
+
+QList<Codings::CommentCut> Codings::TakeCommentCuts()
+{
+    // A coding that several merges reached is one cut comment, which lost
+    // what each of them cut; one merged away since handed its comment on to
+    // a coding that is named itself.
+    QList<CommentCut> cuts;
+    QHash<qint32, qsizetype> at;
+    for (const CommentCut& cut : std::exchange(m_cutComments, {})) {
+        if (const auto found = at.constFind(cut.coding); found != at.cend()) {
+            cuts[*found].lost += cut.lost;
+            continue;
+        }
+        if (!m_state.HasRow(ObjectKind::Codings, cut.coding))
+            continue;
+        at.insert(cut.coding, cuts.size());
+        cuts.append(cut);
+    }
+    return cuts;
 }
 
 QStringList Codings::TakeCutComments()
 {
-    // A coding that several merges reached is one cut comment; one merged
-    // away since handed its comment on to a coding that is named itself.
     QStringList places;
-    QSet<qint32> named;
-    for (const qint32 coding : std::exchange(m_cutComments, {})) {
-        if (named.contains(coding) || !m_state.HasRow(ObjectKind::Codings, coding))
-            continue;
-        named.insert(coding);
-        places.append(CodingPlace(coding));
-    }
+    for (const CommentCut& cut : TakeCommentCuts())
+        places.append(CodingPlace(cut.coding));
     return places;
 }
 
@@ -1069,7 +1130,7 @@ CodingTally Codings::CodeSegments(QList<CodingRecord> records, qint32 code, qint
                     progress(written);
             }
         }
-        failed = failed || !StoreUndoRecord(action) || !transaction.Commit();
+        failed = failed || !StoreUndoRecord(action, code) || !transaction.Commit();
     }
     if (failed) {
         // Nothing of the batch stays; the windows were told of its codings.
@@ -1157,7 +1218,7 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
             RecordPrior(coding, true);
             moved = m_document.DeleteCodings({coding}) && AppendComment(record.ID, comment);
         }
-        moved = moved && StoreUndoRecord(action) && transaction.Commit();
+        moved = moved && StoreUndoRecord(action, code) && transaction.Commit();
     }
     if (!moved) {
         ShowMessage(LoadString(RefusedWriteText::CodingMoved), MessageKind::Error);
@@ -1232,7 +1293,7 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
         }
         // A coding the batch failed to write leaves its part-written rows to
         // the rollback.
-        done = done && transaction.IsActive() && StoreUndoRecord(action) && transaction.Commit();
+        done = done && transaction.IsActive() && StoreUndoRecord(action, target) && transaction.Commit();
     }
     if (!done) {
         m_document.UpdateCodeFrequencies(0);

@@ -87,11 +87,13 @@ public:
     bool AddCoding(CodingRecord& record, qint32& actionId, OverlapMode overlapMode, bool* written = nullptr,
                    bool commitEdits = true);
     /// Codes the ranges of one browser selection (mode Replace) as one
-    /// coding action. Where a range joins codings whose comments together
-    /// do not fit the field, the user is asked once, before anything is
-    /// written, naming each coding whose comment would be cut: no undo
-    /// gives a join back. False when nothing was handed over or the user
-    /// said No (nothing changed). belongs as AddCoding's result. A single
+    /// coding action. Where the selection joins codings whose comments
+    /// together do not fit the field, the user is asked once, before
+    /// anything is written, naming each coding whose comment would be cut
+    /// and by how much: no undo gives a join back. The selection is judged
+    /// whole: a later range meets what an earlier one widened. False when
+    /// nothing was handed over, the user said No or the project refused
+    /// the trial (nothing changed). belongs as AddCoding's result. A single
     /// AddCoding of a selection that would cut asks the same itself.
     bool CodeSelection(QList<CodingRecord>& ranges, qint32& actionId, bool& belongs);
     /// Looks among the codings of the record's document with its code and
@@ -223,10 +225,14 @@ public:
     /// Starts recording: codings with keys up to the current mark count as
     /// older than the action.
     void BeginUndoRecord();
-    /// Stores the record under the action (nothing without an action),
-    /// joined to one stored under it before, and stops recording; false
-    /// when the project refused it.
-    [[nodiscard]] bool StoreUndoRecord(qint32 action);
+    /// Stores the record under the action, joined to one stored under it
+    /// before, and stops recording; false when the project refused it. An
+    /// action that changed codings but left none of its own (all it handed
+    /// to code went into codings the code held) is listed among the
+    /// actions without codings, so that its undo gives back what it
+    /// changed, cut comments included; action 0 then takes a number of its
+    /// own first. Nothing is stored for an action 0 that changed nothing.
+    [[nodiscard]] bool StoreUndoRecord(qint32& action, qint32 code);
     /// Stops recording without storing.
     void EndUndoRecord();
     /// Before a command changes or removes a coding that is not its own:
@@ -280,11 +286,12 @@ private:
     /// those of the codings it absorbs.
     QString JoinedComment(QString comment, const CodingRecord& record, OverlapMode mode,
                           const QList<qint32>& absorbed) const;
-    /// A coding whose joined comment would not fit the field, and how many
-    /// characters of it would be cut.
+    /// A coding whose joined comment did not fit the field, and how many
+    /// characters of it were (or would be) cut.
     struct CommentCut {
         qint32 coding = 0;
         qsizetype lost = 0;
+        QString place;  // CodingPlace, where taken before the coding went
     };
     /// What the selection's join into the coding the record names (widened
     /// by the overlap test) would cut; nothing where it fits.
@@ -292,6 +299,10 @@ private:
     /// The same for a selection as the browser hands it over; nothing where
     /// it joins no codings.
     std::optional<CommentCut> CommentCutOfSelection(CodingRecord record) const;
+    /// What a selection of several ranges would cut, each coding once with
+    /// all it would lose: tried range by range, as the coding does it, in a
+    /// transaction rolled back. False when the project refused the trial.
+    bool TrySelection(const QList<CodingRecord>& ranges, QList<CommentCut>& cuts);
     /// Asks whether the joins may cut these comments; true for Yes.
     bool AgreeToCutComments(const QList<CommentCut>& cuts) const;
     /// Where a researcher finds the coding: document, code, paragraph and
@@ -342,11 +353,13 @@ private:
     /// Joins the comment to the target's (AppendCodingComment), keeping the
     /// target's state for the undo first and noting a cut.
     [[nodiscard]] bool AppendComment(qint32 target, const QString& comment);
-    /// Notes that the joined comment of the coding was cut.
-    void NoteCutComment(qint32 coding);
+    /// Notes that the joined comment of the coding was cut by lost characters.
+    void NoteCutComment(qint32 coding, qsizetype lost);
     /// The codings whose comment was cut since the last call, each once and
     /// only where it still stands, named by CodingPlace.
     QStringList TakeCutComments();
+    /// The same as cuts, each coding once with all it lost.
+    QList<CommentCut> TakeCommentCuts();
 
     struct PriorCoding {
         bool deleted = false;  // the action deleted it (else it changed it)
@@ -459,7 +472,7 @@ private:
     // and the codings of each action, found in one pass when first needed.
     QSet<qint32> m_tracedActions;
     std::optional<QHash<qint32, QList<qint32>>> m_codingsByAction;
-    QList<qint32> m_cutComments;  // codings whose joined comment was cut, as noted
+    QList<CommentCut> m_cutComments;  // codings whose joined comment was cut, as noted
     bool m_cutsAgreed = false;    // the user allowed the selection's joins to cut comments
     QList<qint32> m_made;                // the codings written while recording
     bool m_countAtCommit = false;

@@ -34,6 +34,9 @@ QString JoinComments(const QString& own, const QString& added);
 /// What a coding's comment field holds, in UTF-16 units: a longer comment
 /// is cut, which the command that joined it says.
 constexpr qsizetype kCodingCommentUnits = 127;
+/// The comment as its field keeps it: cut after its last whole character
+/// within kCodingCommentUnits, never inside one.
+QString CommentAsStored(const QString& comment);
 
 /// Paragraphs, area and coverage of the coding row from the paragraph
 /// ranges and length of its document's text; true when any changed. Area

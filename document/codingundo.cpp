@@ -67,6 +67,18 @@ QList<Codings::CodingAction> Codings::ListCodingActions() const
             found = actions.insert(action, {action, 0, IntAt(row, codeField->Offset)});
         ++found->count;
     });
+    // An action that left no coding of its own is listed apart, with the
+    // codings it changed: like any other, it stands while they do.
+    QList<ProjectDataEngine::ActionWithoutCodings> apart;
+    if (m_state.m_engine && m_state.m_engine->ListActionsWithoutCodings(apart)) {
+        for (const ProjectDataEngine::ActionWithoutCodings& action : std::as_const(apart)) {
+            const auto standing = std::count_if(action.codings.cbegin(), action.codings.cend(), [this](qint32 coding) {
+                return m_state.HasRow(ObjectKind::Codings, coding);
+            });
+            if (standing > 0 && !actions.contains(action.action))
+                actions.insert(action.action, {action.action, qint32(standing), action.code});
+        }
+    }
     QList<CodingAction> list(actions.cbegin(), actions.cend());
     std::reverse(list.begin(), list.end());
     return list;
@@ -279,17 +291,16 @@ bool Codings::StoredAsRecorded(const CodingRecord& prior) const
                         prior.Author, prior.Date.value, prior.GroupID, prior.Area, prior.Coverage);
 }
 
-bool Codings::StoreUndoRecord(qint32 action)
+bool Codings::StoreUndoRecord(qint32& action, qint32 code)
 {
     UndoRecord record;
     const QList<PriorCoding> priors = std::exchange(m_priors, {});
     const QList<qint32> made = std::exchange(m_made, {});
     record.codeNames = std::exchange(m_priorCodeNames, {});
-    // An action named by a coding written while recording began with it.
-    const bool fresh = action > m_recordMark;
+    // An action named by a coding written while recording began with it,
+    // as does one that takes a number of its own below.
+    const bool fresh = action == 0 || action > m_recordMark;
     EndUndoRecord();
-    if (action == 0)
-        return true;
     for (const qint32 coding : made) {
         LeftCoding left{true, {}};
         // One the action made and then merged into another is gone.
@@ -306,7 +317,21 @@ bool Codings::StoreUndoRecord(qint32 action)
         }
         record.priors.append(prior);
     }
-    return AddToUndoRecord(action, record, fresh);
+    const bool ownStands = std::any_of(record.left.cbegin(), record.left.cend(),
+                                       [](const LeftCoding& left) { return left.own; });
+    if (ownStands || (action != 0 && record.priors.isEmpty()))
+        return AddToUndoRecord(action, record, fresh);
+    if (record.priors.isEmpty())
+        return true;  // it changed nothing: nothing to undo
+    // No coding names the action: it is listed by its number, which orders
+    // it among the others as a coding's key would.
+    TopicTable* table = m_db.GetTable(ObjectKind::Codings);
+    if (!m_state.m_engine || !table || (action == 0 && !m_state.m_engine->ReserveKey(*table, action)))
+        return false;
+    ProjectDataEngine::ActionWithoutCodings listed{action, code, {}};
+    for (const LeftCoding& left : std::as_const(record.left))
+        listed.codings.append(left.state.ID);
+    return AddToUndoRecord(action, record, fresh) && m_state.m_engine->AddActionWithoutCodings(listed);
 }
 
 bool Codings::AddToUndoRecord(qint32 action, const UndoRecord& part, bool fresh)
@@ -399,11 +424,11 @@ bool Codings::KeepActionAsItStands(qint32 coding)
 bool Codings::AppendComment(qint32 target, const QString& comment)
 {
     RecordPrior(target, false);
-    bool cut = false;
-    if (!KeepActionAsItStands(target) || !m_state.AppendCodingComment(target, comment, &cut))
+    qsizetype lost = 0;
+    if (!KeepActionAsItStands(target) || !m_state.AppendCodingComment(target, comment, &lost))
         return false;
-    if (cut)
-        NoteCutComment(target);
+    if (lost > 0)
+        NoteCutComment(target, lost);
     return true;
 }
 
@@ -458,10 +483,13 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
         }
     }
     // A coding it took whose code went since cannot come back: the undo
-    // would delete what the action made of it and leave that text on no code.
+    // would delete what the action made of it, or narrow the coding it went
+    // into, and leave that text on no code.
     QSet<qint32> ownDocuments;
     for (const qint32 coding : own)
         ownDocuments.insert(m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document));
+    for (const LeftCoding& left : record.left)
+        ownDocuments.insert(left.state.TextID);
     for (const PriorCoding& prior : record.priors) {
         const CodingRecord& was = prior.record;
         if (!placeStands(was)) {
@@ -671,8 +699,11 @@ bool Codings::UndoCodingAction(qint32 n, QString* refusal)
         if (!std::all_of(list->cbegin(), list->cend(), [this](const CodingRecord& back) { return FitsItsDocument(back); }))
             return false;
     }
+    // Without a record, an action listed apart has nothing to give back.
     if (stored.isEmpty())
-        return m_state.m_deletion.DeleteTopicRows(ObjectKind::Codings, codings, DocumentText::UndoingCodings);
+        return codings.isEmpty() ? DeleteUndoRecord(action)
+                                 : m_state.m_deletion.DeleteTopicRows(ObjectKind::Codings, codings,
+                                                                      DocumentText::UndoingCodings);
     // The action's codings go, then the older ones come back as they were:
     // all of it or nothing.
     ObjectDeletion::Deletion deletion;

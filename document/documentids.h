@@ -287,4 +287,5 @@ constexpr int CodeCopied = 218322;           ///< a code copied with its subcode
 constexpr int CodingWeight = 218323;         ///< a coding's weight; the dialog shows again
 constexpr int DocumentCopied = 218324;       ///< a document copied by a drop not made
 constexpr int OrderNotStored = 218326;       ///< a tree's new order (and the move that made it)
+constexpr int SelectionNotCoded = 218327;    ///< a selection not coded
 }  // namespace RefusedWriteText

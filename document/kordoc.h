@@ -742,14 +742,14 @@ public:
     /// one fails the run at the latest when it commits (Codings::BatchFailed;
     /// Codings::SettleDocument writes a document's counters beside the run).
     void CountNewCodingsAtCommit();
-    /// Writes text (cut to 127 units) into the coding's comment only when
+    /// Writes text (CommentAsStored) into the coding's comment only when
     /// that is empty and the text is not; announced.
     [[nodiscard]] bool SetCodingComment(qint32 coding, const QString& text);
     /// Stores the weight (pulled into 0 to 100) of the coding and announces
     /// it; false when the coding is absent, the weight is the stored one or
     /// the row was not written.
     [[nodiscard]] bool SetCodingWeight(qint32 coding, qint32 weight);
-    /// Replaces the comment of a coding or media mark (cut to 127 units)
+    /// Replaces the comment of a coding or media mark (CommentAsStored)
     /// and announces it; false when the row is absent, the comment is the
     /// stored one or the row was not written.
     [[nodiscard]] bool ReplaceComment(qint32 topic, qint32 key, const QString& text);

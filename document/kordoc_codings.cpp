@@ -107,7 +107,7 @@ bool CKorDoc::SetCodingComment(qint32 coding, const QString& text)
     if (text.isEmpty() || !d->m_db.ReadRow(ObjectKind::Codings, coding, row, false) ||
         !TextOf(row, CodingField::Comment).isEmpty())
         return false;
-    if (!SetText(row, CodingField::Comment, text.left(kCodingCommentUnits)) || !row.Commit(RowBuffer::FieldsOnly))
+    if (!SetText(row, CodingField::Comment, CommentAsStored(text)) || !row.Commit(RowBuffer::FieldsOnly))
         return false;
     NotifyChanged(ObjectKind::Codings, coding);
     return true;
@@ -135,7 +135,7 @@ bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
     RowBuffer row;
     if (field == 0 || !d->m_db.ReadRow(topic, key, row, false))
         return false;
-    const QString comment = text.left(kCodingCommentUnits);
+    const QString comment = CommentAsStored(text);
     if (TextOf(row, field) == comment)
         return false;
     if (!SetText(row, field, comment) || !row.Commit(RowBuffer::FieldsOnly))
@@ -144,13 +144,13 @@ bool CKorDoc::ReplaceComment(qint32 topic, qint32 key, const QString& text)
     return true;
 }
 
-bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment, bool* cut)
+bool CKorDocPrivate::AppendCodingComment(qint32 coding, const QString& comment, qsizetype* lost)
 {
     const QString own = TextOfKey(m_db, ObjectKind::Codings, coding, CodingField::Comment);
-    QString joined = JoinComments(own, comment);
-    if (cut)
-        *cut = joined.size() > kCodingCommentUnits;
-    joined.truncate(kCodingCommentUnits);
+    const QString whole = JoinComments(own, comment);
+    const QString joined = CommentAsStored(whole);
+    if (lost)
+        *lost = whole.size() - joined.size();
     if (joined == own)
         return true;  // nothing to add
     RowBuffer row;

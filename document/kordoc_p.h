@@ -226,9 +226,9 @@ struct CKorDocPrivate {
     /// The code row's shares of all and of the activated codings.
     void SetCodeShares(RowBuffer& codeRow) const;
     /// Adds the comment to the coding's own (JoinComments). False only when
-    /// the project refused the write; cut: set when the joined comment was
-    /// longer than the field holds.
-    [[nodiscard]] bool AppendCodingComment(qint32 coding, const QString& comment, bool* cut = nullptr);
+    /// the project refused the write; lost: the characters of the joined
+    /// comment that its field did not hold (CommentAsStored), 0 when none.
+    [[nodiscard]] bool AppendCodingComment(qint32 coding, const QString& comment, qsizetype* lost = nullptr);
 
     void ClearProjectState();
     void ShowError(int textId, const QString& file, const QString& reason);

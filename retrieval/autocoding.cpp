@@ -424,9 +424,9 @@ qint32 LexicalEngine::RunAutoCoding(CKorDoc& doc, qint32 code, const std::functi
         codings.BeginUndoRecord();
         const auto endRecord = qScopeGuard([&codings] { codings.EndUndoRecord(); });
         made = passes(coder);
+        qint32 action = coder.Action();
         // A coding the store refused takes the run with it.
-        failed = coder.Failed() ||
-                 (made > 0 && (!codings.StoreUndoRecord(coder.Action()) || !transaction.Commit()));
+        failed = coder.Failed() || (made > 0 && (!codings.StoreUndoRecord(action, code) || !transaction.Commit()));
     }
     EndWait();
     if (failed)

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <limits>
+
 ProjectDataEngine::ProjectDataEngine(const QString& dataType)
     : m_dataType(dataType), m_version(QLatin1String(schema::kCurrentVersion))
 {
@@ -53,6 +55,10 @@ bool ProjectDataEngine::FailText(int textId, EngineError kind, const QString& de
 }
 
 namespace {
+
+// Tables made with their first row: a file that never needed one lacks it.
+constexpr char kCodingUndoTable[] = "sys_CodingUndo";
+constexpr char kActionsWithoutCodingsTable[] = "sys_ActionsWithoutCodings";
 
 QString DbDetail(const QString& what, const QString& error)
 {
@@ -725,10 +731,11 @@ bool ProjectDataEngine::ListModels(QList<qint32>& ids, QStringList& names)
 // ---------------------------------------------------------------------------
 // Undo records of coding actions
 
-bool ProjectDataEngine::HasCodingUndoTable()
+bool ProjectDataEngine::HasTable(const char* name)
 {
     dao::Recordset rs(m_db);
-    return rs.Open(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='sys_CodingUndo';")) &&
+    return rs.Open(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?;"),
+                   {QString::fromLatin1(name)}) &&
            !rs.IsEOF();
 }
 
@@ -737,7 +744,7 @@ bool ProjectDataEngine::ReadCodingUndo(qint32 action, QByteArray& bytes)
     bytes.clear();
     if (!IsOpen())
         return FailRead();
-    if (!HasCodingUndoTable())
+    if (!HasTable(kCodingUndoTable))
         return true;
     dao::Recordset rs(m_db);
     if (!rs.Open(QStringLiteral("SELECT [Data] FROM [sys_CodingUndo] WHERE [Action]=?;"), {action}))
@@ -756,7 +763,7 @@ bool ProjectDataEngine::WriteCodingUndo(qint32 action, const QByteArray& bytes)
     dao::Transaction transaction(m_db);
     const bool ok =
         transaction.IsActive() &&
-        (HasCodingUndoTable() ||
+        (HasTable(kCodingUndoTable) ||
          m_db.Execute(QStringLiteral("CREATE TABLE [sys_CodingUndo]([Action] INTEGER PRIMARY KEY, [Data] BLOB);"))) &&
         m_db.Execute(QStringLiteral("INSERT OR REPLACE INTO [sys_CodingUndo]([Action],[Data]) VALUES(?,?);"),
                      {action, StoredBlobValue(bytes)}) &&
@@ -768,8 +775,66 @@ bool ProjectDataEngine::DeleteCodingUndo(qint32 action)
 {
     if (!WriteHeldFirst())
         return false;
-    return !HasCodingUndoTable() ||
-           m_db.Execute(QStringLiteral("DELETE FROM [sys_CodingUndo] WHERE [Action]=?;"), {action}) || FailDb();
+    dao::Transaction transaction(m_db);
+    const bool ok =
+        transaction.IsActive() &&
+        (!HasTable(kCodingUndoTable) ||
+         m_db.Execute(QStringLiteral("DELETE FROM [sys_CodingUndo] WHERE [Action]=?;"), {action})) &&
+        (!HasTable(kActionsWithoutCodingsTable) ||
+         m_db.Execute(QStringLiteral("DELETE FROM [sys_ActionsWithoutCodings] WHERE [Action]=?;"), {action})) &&
+        transaction.Commit();
+    return ok || FailDb();
+}
+
+bool ProjectDataEngine::ListActionsWithoutCodings(QList<ActionWithoutCodings>& actions)
+{
+    actions.clear();
+    if (!IsOpen())
+        return FailRead();
+    if (!HasTable(kActionsWithoutCodingsTable))
+        return true;
+    dao::Recordset rs(m_db);
+    if (!rs.Open(QStringLiteral("SELECT [Action],[Code],[Codings] FROM [sys_ActionsWithoutCodings] ORDER BY [Action];")))
+        return FailRead();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        ActionWithoutCodings action{qint32(rs.GetInt64(0)), qint32(rs.GetInt64(1)), {}};
+        for (const QString& key : rs.GetValue(2).toString().split(u',', Qt::SkipEmptyParts))
+            action.codings.append(key.toInt());
+        actions.append(std::move(action));
+    }
+    return true;
+}
+
+bool ProjectDataEngine::AddActionWithoutCodings(const ActionWithoutCodings& action)
+{
+    if (!WriteHeldFirst())
+        return false;
+    QStringList keys;
+    for (const qint32 coding : action.codings)
+        keys.append(QString::number(coding));
+    dao::Transaction transaction(m_db);
+    const bool ok = transaction.IsActive() &&
+                    (HasTable(kActionsWithoutCodingsTable) ||
+                     m_db.Execute(QStringLiteral("CREATE TABLE [sys_ActionsWithoutCodings]([Action] INTEGER PRIMARY "
+                                                 "KEY, [Code] INTEGER NOT NULL, [Codings] TEXT NOT NULL);"))) &&
+                    m_db.Execute(QStringLiteral("INSERT OR REPLACE INTO [sys_ActionsWithoutCodings]([Action],[Code],"
+                                                "[Codings]) VALUES(?,?,?);"),
+                                 {action.action, action.code, keys.join(u',')}) &&
+                    transaction.Commit();
+    return ok || FailDb();
+}
+
+bool ProjectDataEngine::ReserveKey(TopicTable& table, qint32& key)
+{
+    const qint32 greatest = qMax(table.GetLastKey(), table.GetKeyHighWater());
+    if (!IsOpen() || greatest == std::numeric_limits<qint32>::max())
+        return false;
+    // The kept mark keeps the key from a row after the next open too.
+    if (!WriteHeldFirst() || !RaiseMark(schema::kKeyMarkPrefix, table.GetTopicId(), greatest + 1))
+        return false;
+    key = greatest + 1;
+    table.SetKeyHighWater(key);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -157,7 +157,23 @@ public:
     /// sys_Setup for each action would make every setting's lookup slower.
     bool ReadCodingUndo(qint32 action, QByteArray& bytes);
     bool WriteCodingUndo(qint32 action, const QByteArray& bytes);
+    /// Removes the action's record and its entry among the actions
+    /// without codings.
     bool DeleteCodingUndo(qint32 action);
+    /// A coding action that left no coding of its own (all it handed over
+    /// went into codings its code held): no coding names it, so it is
+    /// listed here, with its code and the codings it changed, for as long
+    /// as its undo record stands.
+    struct ActionWithoutCodings {
+        qint32 action = 0;
+        qint32 code = 0;
+        QList<qint32> codings;
+    };
+    bool ListActionsWithoutCodings(QList<ActionWithoutCodings>& actions);
+    bool AddActionWithoutCodings(const ActionWithoutCodings& action);
+    /// The table's next key, kept from every row from now on, in memory and
+    /// in the file: a number that orders among the keys handed out.
+    bool ReserveKey(TopicTable& table, qint32& key);
 
     bool BeginTrans() override;
     bool CommitTrans() override;
@@ -242,8 +258,8 @@ private:
     void ClearError();
 
     bool CreateSystemTables();
-    /// Whether the file has the table of the coding actions' undo records.
-    bool HasCodingUndoTable();
+    /// Whether the file has the table (one made with its first row).
+    bool HasTable(const char* name);
     /// Refuses, with the reason, a path that holds no project file: missing,
     /// unreadable, a Jet database or anything else.
     bool CheckFileKind(const QString& path);

@@ -206,8 +206,9 @@ public:
     qint32 WidenUnrecorded(qint32)
     {
         ForgetJoysRecords();
+        // The batch is an action of its own, which made no coding.
         EXPECT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 5, 15)}, joy, 50).joined, 1);
-        return 2;
+        return 3;
     }
 };
 
@@ -721,7 +722,7 @@ TEST_F(CodingUndoTest, AnUndoRefusesWhereItWouldTakeTextItCannotGiveBackOrDidNot
         {"a selection that joined a coding of an action without a record", &CodingUndoTest::JoinUnrecorded,
          "First: 0-40 of \"Joy\": changed, merged or deleted since"},
         {"a batch whose every segment went into a coding of an action without a record",
-         &CodingUndoTest::WidenUnrecorded, "First: 0-15 of \"Joy\": changed, merged or deleted since"},
+         &CodingUndoTest::WidenUnrecorded, "First: 0-15 of \"Joy\": changed by a later coding action"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -895,5 +896,238 @@ TEST_F(CodingUndoTest, ASelectionsJoinThatWouldCutACommentAsksFirstAndNoChangesN
             EXPECT_EQ(Comment(kept.last()), Comment(kept.first()));
         }
         EXPECT_TRUE(WrongCounters().isEmpty());
+    }
+}
+
+// ---- A command whose every coding merged, and one selection as a whole --------------
+
+TEST_F(CodingUndoTest, ACommandWhoseEveryCodingMergedIsUndoneFromTheListAndGivesEveryCommentBack)
+{
+    // Fear holds 0-5 and 11-16 in the first paragraph, with comments of 100
+    // characters, and 18-39 in the second. Everything handed to Fear lands
+    // in them: 3-13 bridges the first two, whose comments no longer fit
+    // one; 20-25 lies inside the third. No coding of Fear is made.
+    enum class Command { CodeSegments, InsertCopies, InsertMoved, MoveOne };
+    const std::pair<const char*, Command> cases[] = {
+        {"code the segments", Command::CodeSegments},
+        {"insert copied codings", Command::InsertCopies},
+        {"move codings here", Command::InsertMoved},
+        {"one coding moved onto the code", Command::MoveOne},
+    };
+    for (const auto& [name, command] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(DeleteAllCodings());
+        const qint32 first = Code(fear, 0, 5);
+        const qint32 second = Code(fear, 11, 16);
+        const qint32 third = Code(fear, 18, 39);
+        ASSERT_TRUE(doc.SetCodingComment(first, QString(100, u'x')) && doc.SetCodingComment(second, QString(100, u'y')) &&
+                    doc.SetCodingComment(third, QString(20, u'z')));
+        const qint32 bridge = command == Command::CodeSegments ? 0 : Code(joy, 3, 13);
+        const qint32 inside = command == Command::CodeSegments ? 0 : Code(joy, 20, 25);
+        if (command != Command::CodeSegments) {
+            ASSERT_TRUE(bridge && inside && doc.SetCodingComment(bridge, QString(60, u'a')) &&
+                        doc.SetCodingComment(inside, QString(60, u'b')));
+        }
+        const qint32 newest = NewestAction();
+        Reopen();
+        const QStringList before = CodingRows();
+
+        messages.texts.clear();
+        CodingTally tally;
+        switch (command) {
+        case Command::CodeSegments:
+            tally = doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 3, 13), Segment(joy, 20, 25)}, fear,
+                                                  50);
+            break;
+        case Command::InsertCopies:
+        case Command::InsertMoved:
+            doc.GetCodings().SetPendingCodings(joy, command == Command::InsertCopies);
+            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
+            break;
+        case Command::MoveOne: ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(bridge, fear)); break;
+        }
+        ASSERT_EQ(tally.made, 0);
+        ASSERT_FALSE(db().HasRow(ObjectKind::Codings, second));
+        ASSERT_EQ(Comment(first).size(), kCodingCommentUnits);
+        const QString place = QStringLiteral("First: Fear, paragraph 1, \"Alpha beta gamma\"");
+        if (command == Command::MoveOne) {
+            ASSERT_EQ(messages.texts.size(), 1);
+            EXPECT_TRUE(messages.texts.first().endsWith(place)) << messages.texts.first().toStdString();
+        } else {
+            EXPECT_EQ(tally.cutComments, QStringList{place});
+        }
+
+        // The command is the newest entry of the undo list, under its code,
+        // also once the project was closed and opened again.
+        Reopen();
+        QStringList lines;
+        ASSERT_TRUE(doc.GetCodings().BuildCodeRankingList(10, lines));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Fear  ("))) << lines.join(u'\n').toStdString();
+        EXPECT_GT(NewestAction(), newest);
+        ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+        EXPECT_EQ(CodingRows(), before);
+        EXPECT_EQ(NewestAction(), newest);
+        EXPECT_TRUE(WrongCounters(false).isEmpty());
+    }
+}
+
+TEST_F(CodingUndoTest, AnActionWithoutCodingsKeepsItsPlaceAmongLaterActions)
+{
+    // Code the segments over Fear's 0-5 only widens it; Joy's 41-45, coded
+    // after the project was opened again, is an action of its own after it.
+    const qint32 widened = Code(fear, 0, 5);
+    ASSERT_TRUE(doc.SetCodingComment(widened, QStringLiteral("mine")));
+    const QStringList before = CodingRows();
+    ASSERT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 3, 10)}, fear, 50).joined, 1);
+    const qint32 batch = NewestAction();
+    Reopen();
+    const qint32 later = Code(joy, 41, 45);
+    ASSERT_NE(later, 0);
+    EXPECT_GT(NewestAction(), batch);
+    EXPECT_EQ(ActionAt(1), batch);
+    // The older action goes first, the later coding stays.
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(1));
+    EXPECT_EQ(Int(ObjectKind::Codings, widened, CodingField::FinishChar), 5);
+    EXPECT_TRUE(db().HasRow(ObjectKind::Codings, later));
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_EQ(CodingRows(), before);
+    EXPECT_EQ(NewestAction(), widened);  // the coding of 0-5, an action of its own
+}
+
+TEST_F(CodingUndoTest, ASelectionOfRangesThatCutOnlyTogetherIsAskedAboutBeforeAnythingIsWritten)
+{
+    // Joy holds 0-5, 11-16 and 20-25 with comments of 60 characters. 3-13
+    // joins the first two (122 characters fit); 14-22 then meets what it
+    // widened and 20-25: 184 characters, of which the comment keeps 127.
+    // Either range alone joins two comments that fit.
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        SCOPED_TRACE(answer == MessageAnswer::No ? "No" : "Yes");
+        ASSERT_TRUE(DeleteAllCodings());
+        const qint32 a = Code(joy, 0, 5);
+        const qint32 b = Code(joy, 11, 16);
+        const qint32 c = Code(joy, 20, 25);
+        ASSERT_TRUE(doc.SetCodingComment(a, QString(60, u'a')) && doc.SetCodingComment(b, QString(60, u'b')) &&
+                    doc.SetCodingComment(c, QString(60, u'c')));
+        const QStringList before = CodingRows();
+        const QStringList codes = Rows(ObjectKind::Codes);
+        messages.texts.clear();
+        messages.AddAnswers({answer});
+        QList<CodingRecord> ranges = {Segment(joy, 3, 13), Segment(joy, 14, 22)};
+        qint32 action = 0;
+        bool belongs = false;
+        EXPECT_EQ(doc.GetCodings().CodeSelection(ranges, action, belongs), answer == MessageAnswer::Yes);
+        ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join(u'\n').toStdString();
+        // The coding named as the user knows it, before anything was joined.
+        EXPECT_TRUE(messages.texts.first().contains(QStringLiteral(
+            "\n\nFirst: Joy, paragraph 1, \"preview\": 57 characters of the joined comment would be cut\n\n")))
+            << messages.texts.first().toStdString();
+        if (answer == MessageAnswer::No) {
+            EXPECT_EQ(CodingRows(), before);
+            EXPECT_EQ(Rows(ObjectKind::Codes), codes);
+            continue;
+        }
+        const Table after = Codings();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after.at(a).start, 0);
+        EXPECT_EQ(after.at(a).finish, 25);
+        const QString joined = QString(60, u'a') + QStringLiteral("\n\n") + QString(60, u'b') + QStringLiteral("\n\n") +
+                               QString(60, u'c');
+        EXPECT_EQ(after.at(a).comment, joined.left(kCodingCommentUnits));
+        EXPECT_TRUE(WrongCounters().isEmpty());
+    }
+}
+
+TEST_F(CodingUndoTest, ACutCommentEndsOnAWholeCharacterInEveryPathThatCutsIt)
+{
+    // A character outside the basic plane takes two units; one that would
+    // end the field with its first half is left out whole.
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
+    const QString own = QString(124, u'o');
+    const QString added = face + QStringLiteral(" joined");
+    const QString kept = own + QStringLiteral("\n\n");  // the face would stand at 126-127
+    ASSERT_EQ(kept.size(), kCodingCommentUnits - 1);
+    enum class Path { Move, MoveOne, SelectionJoin, SetComment, ReplaceComment };
+    const std::pair<const char*, Path> cases[] = {
+        {"move codings here onto one of the same extent", Path::Move},
+        {"one coding moved onto the code", Path::MoveOne},
+        {"a selection's join", Path::SelectionJoin},
+        {"a comment given to a coding without one", Path::SetComment},
+        {"a comment replaced", Path::ReplaceComment},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(DeleteAllCodings());
+        const qint32 target = Code(fear, 0, 16);
+        ASSERT_NE(target, 0);
+        QString expected = kept;
+        messages.texts.clear();
+        switch (path) {
+        case Path::Move:
+        case Path::MoveOne: {
+            const qint32 source = Code(joy, 0, 16);
+            ASSERT_TRUE(doc.SetCodingComment(target, own) && doc.SetCodingComment(source, added));
+            if (path == Path::Move) {
+                CodingTally tally;
+                doc.GetCodings().SetPendingCodings(joy, false);
+                ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
+                EXPECT_EQ(tally.cutComments.size(), 1);
+            } else {
+                ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(source, fear));
+                EXPECT_EQ(messages.texts.size(), 1);
+            }
+            break;
+        }
+        case Path::SelectionJoin: {
+            // Fear's 0-16 and Fear's 18-39 joined by a selection over both.
+            const qint32 other = Code(fear, 18, 39);
+            ASSERT_TRUE(doc.SetCodingComment(target, own) && doc.SetCodingComment(other, added));
+            messages.AddAnswers({MessageAnswer::Yes});
+            ASSERT_EQ(Code(fear, 10, 20), target);
+            ASSERT_EQ(messages.texts.size(), 1);
+            break;
+        }
+        case Path::SetComment: ASSERT_TRUE(doc.SetCodingComment(target, QString(126, u'o') + face)); break;
+        case Path::ReplaceComment:
+            ASSERT_TRUE(doc.ReplaceComment(ObjectKind::Codings, target, QString(126, u'o') + face));
+            break;
+        }
+        if (path == Path::SetComment || path == Path::ReplaceComment)
+            expected = QString(126, u'o');
+        EXPECT_EQ(Comment(target), expected);
+        // The file holds it as whole text.
+        Reopen();
+        EXPECT_EQ(Comment(target), expected);
+    }
+}
+
+TEST_F(CodingUndoTest, TheQuestionBeforeAJoinCountsTheWholeCharactersItWouldCut)
+{
+    // Fear's 0-16 and 18-39 joined by a selection over both: the first
+    // comment, a blank line, then the second.
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600, two units
+    struct Case {
+        const char* name;
+        qsizetype own;
+        QString added;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"one character over", 125, QStringLiteral("x"), ": 1 character of the joined comment would be cut"},
+        {"a character of two units across the end", 124, face, ": 2 characters of the joined comment would be cut"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(DeleteAllCodings());
+        const qint32 first = Code(fear, 0, 16);
+        const qint32 second = Code(fear, 18, 39);
+        ASSERT_TRUE(doc.SetCodingComment(first, QString(test.own, u'o')) && doc.SetCodingComment(second, test.added));
+        const QStringList before = CodingRows();
+        messages.texts.clear();
+        messages.AddAnswers({MessageAnswer::No});
+        EXPECT_EQ(Code(fear, 10, 20), 0);
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_TRUE(messages.texts.first().contains(QString::fromUtf8(test.line))) << messages.texts.first().toStdString();
+        EXPECT_EQ(CodingRows(), before);
     }
 }
