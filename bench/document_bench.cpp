@@ -533,6 +533,72 @@ BENCHMARK(BM_AddCodingToCodedDocument)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+/// A selection coded on a document with 200 codings, each of its ranges
+/// joining two codings of its code that carry short comments: one range
+/// (argument 1), or two (argument 2, table cells or pages as the browser
+/// hands them over), whose selection is first tried whole in a transaction
+/// rolled back, to see what its joins would cut together, and then coded.
+/// Goal: at most 10 ms median for two ranges. joined: codings merged away.
+void BM_CodeASelectionThatJoinsCodings(benchmark::State& state)
+{
+    OpenLargeProject project;
+    if (!project.Open(state))
+        return;
+    CKorDoc& doc = project.shell.doc;
+    CodingTarget target;
+    if (!target.Prepare(doc)) {
+        state.SkipWithError("no document to code");
+        return;
+    }
+    const qint32 length = doc.GetDatabase().GetIntValue(ObjectKind::Documents, target.document, DocumentField::Size);
+    constexpr qint32 kPlace = 60;  // the characters one run codes in
+    if (length < kPlace * 60) {
+        state.SkipWithError("the document's text is too short");
+        return;
+    }
+    const qint32 ranges = qint32(state.range(0));
+    const auto codings = [&doc] { return doc.GetDatabase().GetRowCount(ObjectKind::Codings); };
+    qint32 next = 0;
+    qint64 joined = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The code's codings at a place of their own: 0-5, 10-15, 20-25 and
+        // 30-35 from its start.
+        const qint32 start = next;
+        next += kPlace;
+        for (const qint32 at : {0, 10, 20, 30}) {
+            CodingRecord record = target.Segment(target.code, start + at);
+            record.Comment = QStringLiteral("seen twice");
+            qint32 action = 0;
+            doc.GetCodings().AddCoding(record, action, OverlapMode::Drop, nullptr, false);
+        }
+        QList<CodingRecord> selection;
+        for (qint32 i = 0; i < ranges; ++i) {
+            CodingRecord range = target.Segment(target.code, start + 3 + 20 * i);
+            range.FinishChar = range.StartChar + 10;
+            selection.append(range);
+        }
+        const qint32 before = codings();
+        state.ResumeTiming();
+        qint32 action = 0;
+        bool belongs = false;
+        if (!doc.GetCodings().CodeSelection(selection, action, belongs)) {
+            state.SkipWithError("the selection was not coded");
+            break;
+        }
+        joined += before - codings();
+    }
+    state.counters["joined"] = double(joined);
+    project.shell.Close();
+}
+BENCHMARK(BM_CodeASelectionThatJoinsCodings)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 /// 10,000 codings added through AddCoding in one transaction, as
 /// autocoding adds them: ten in each of 1,000 documents, each with its
 /// overlap test, counters and broadcasts. Goal: at most 0.5 s. The project
