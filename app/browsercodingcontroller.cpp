@@ -40,6 +40,7 @@
 #include "panes/treepanewindow.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/segmentsctrl.h"
+#include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
@@ -725,7 +726,7 @@ void BrowserCodingController::OnCodeInVivo()
     text.replace(QChar(0x000B), QLatin1Char(' ')).replace(QChar::ParagraphSeparator, QLatin1Char(' '));
     QStringList parts;
     for (const QString& part : text.split(QLatin1Char('\\'))) {
-        const QString trimmed = part.simplified().left(kPreviewLength).trimmed();
+        const QString trimmed = CutToUnits(part.simplified(), kPreviewLength).trimmed();
         if (!trimmed.isEmpty())
             parts.append(trimmed);
     }

@@ -16,6 +16,7 @@
 #include "platform/profile/privateprofile.h"
 #include "retrieval/intercoderoptdlg.h"
 #include "retrieval/logicalactivationdlg.h"
+#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 #include "ui/treeimages.h"
 
@@ -60,7 +61,7 @@ void ActivateByVariables(const ConditionScope& scope, bool codes)
     if (codes && scope.browser)
         scope.browser->Refresh();
     // The conditions' text names a set of what they activated.
-    const QString name = dialog.WantsDescription() ? dialog.Description().left(kMaxSetName) : QString();
+    const QString name = dialog.WantsDescription() ? CutToUnits(dialog.Description(), kMaxSetName) : QString();
     if (name.isEmpty())
         return;
     if (codes) {

@@ -30,6 +30,7 @@
 #include "foundation/waitwindow.h"
 #include "panes/objtreectrl.h"
 #include "retrieval/segmentsctrl.h"
+#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 #include "ui/dialogtext.h"
 #include "ui/numberentrydlg.h"
@@ -610,7 +611,7 @@ void ContextCommands::EditComment(CKorDoc& document)
     dialog.SetTitle(LoadString(CodeContextText::CommentTitle));
     dialog.SetText(stored);
     ExecUntilStored(dialog, RefusedWriteText::CodingComment, [&] {
-        const QString typed = dialog.Text().left(CRichTextInputDlg::kMaxLength);
+        const QString typed = CutToUnits(dialog.Text(), CRichTextInputDlg::kMaxLength);
         return typed == stored || document.ReplaceComment(topic, item, typed);
     });
 }

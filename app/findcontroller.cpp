@@ -22,6 +22,7 @@
 #include "retrieval/logicalactivationdlg.h"
 #include "retrieval/searchdlg.h"
 #include "retrieval/segmentsctrl.h"
+#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 #include "ui/treeimages.h"
 
@@ -38,7 +39,7 @@ void StoreSearchHits(CKorDoc& doc, const QStringList& terms, const CRowArray& hi
         row.end = hit.end < 0 ? hit.start + qint32(word.size()) : hit.end;
         row.page = hit.page;
         row.paragraph = hit.paragraph;
-        row.text = QStringView(word).left(kMaxHitWordLength).toString();
+        row.text = CutToUnits(word, kMaxHitWordLength);
         rows.append(std::move(row));
     }
     doc.ReplaceSearchHits(rows, false);

@@ -18,6 +18,7 @@
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "panes/treepanewindow.h"
+#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 
 #include <QDir>
@@ -79,7 +80,7 @@ void ExportReportXml(CKorDoc& document, QWidget* parent, const TreePaneWindow* d
         CodeSelItem item;
         item.codeId = code;
         item.checked = setting.contains(CodeToken(code));
-        item.name = queries.Title(ObjectKind::Codes, code).left(CodeSelItem::kNameUnits);
+        item.name = CutToUnits(queries.Title(ObjectKind::Codes, code), CodeSelItem::kNameUnits);
         items.Add(item);
     }
     dialog.m_items = &items;

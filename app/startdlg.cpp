@@ -4,6 +4,7 @@
 #include "app/framesettings.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "store/fielddescriptor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -136,7 +137,7 @@ void CStartDlg::RemoveUser()
     if (shown >= 0)
         m_user->removeItem(shown);
     if (m_user->count() == 0)
-        m_user->addItem(SystemUserName().left(kAccountNameLength));
+        m_user->addItem(CutToUnits(SystemUserName(), kAccountNameLength));
     m_user->setCurrentIndex(0);
 }
 

@@ -39,6 +39,7 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/documenttexts.h"
 #include "retrieval/segmentsctrl.h"
+#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -368,7 +369,7 @@ void CWordFreqCommands::ShowCodeFrequencies(qint32 kind, qint32 id)
         item.codeId = code;
         item.checked = chosen.contains(QStringLiteral("[%1]").arg(code));
         item.level = queries.GetMinLeafDepth(code, 1);
-        item.name = queries.Title(ObjectKind::Codes, code).left(CodeSelItem::kNameUnits);
+        item.name = CutToUnits(queries.Title(ObjectKind::Codes, code), CodeSelItem::kNameUnits);
         items.Add(item);
     }
     CodeSelectDlg dialog(m_services.Window());
@@ -523,8 +524,8 @@ void CWordFreqCommands::ShowLexicalHits(const LexicalHitList& hits, const std::f
                 paragraph = ParagraphOfPosition(start, true, loader->Paragraphs());
         }
         rows.append({hit.document, start, hit.base + hit.end, hit.page, paragraph, hit.category,
-                     queries.FieldText(ObjectKind::DictionaryEntries, hit.entry, EntryField::Text)
-                         .left(kMaxHitWordLength)});
+                     CutToUnits(queries.FieldText(ObjectKind::DictionaryEntries, hit.entry, EntryField::Text),
+                                kMaxHitWordLength)});
     }
     QList<qint32> documents;
     const QList<qint32> keys = m_document->ReplaceSearchHits(rows, true, &documents);

@@ -7,6 +7,7 @@
 #include "browser/stripelayout.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "store/fielddescriptor.h"
 #include "ui/sidecolumng.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -331,10 +332,8 @@ QString TextCoderWindow::GetSelectedText(int maxLength, int index) const
 {
     switch (d->m_kind) {
     case Table: {
-        QString text = TableView() ? TableView()->PieceText(index) : QString();
-        if (maxLength >= 0)
-            text.truncate(maxLength);
-        return text;
+        const QString text = TableView() ? TableView()->PieceText(index) : QString();
+        return maxLength >= 0 ? CutToUnits(text, maxLength) : text;
     }
     case RichText: {
         int start = 0;
@@ -345,7 +344,7 @@ QString TextCoderWindow::GetSelectedText(int maxLength, int index) const
     case Pdf: {
         QString text = d->m_viewer ? d->m_viewer->SelectedText() : QString();
         if (maxLength >= 0 && text.size() > maxLength) {
-            text.truncate(maxLength);
+            text = CutToUnits(text, maxLength);
             const qsizetype blank = text.lastIndexOf(QLatin1Char(' '));
             if (blank > 0)
                 text.truncate(blank);

@@ -6,6 +6,7 @@
 
 #include "browser/stripelayout.h"
 #include "foundation/richtexthelpers.h"
+#include "store/fielddescriptor.h"
 #include "ui/chartwndc.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ void TextCoderWindow::Private::RefreshTableStripeText(CodingRecord& row) const
     if (!table)
         return;
     const QString text = table->CellText(row.PosX1, row.Page - 1).mid(row.StartChar, row.FinishChar - row.StartChar);
-    row.Preview = text.left(63);
+    row.Preview = CutToUnits(text, 63);
     const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
     hidden->SetText(text);
     row.Text.clear();

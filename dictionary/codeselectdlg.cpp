@@ -5,6 +5,7 @@
 #include "foundation/help.h"
 #include "foundation/stringstore.h"
 #include "panes/listids.h"
+#include "store/fielddescriptor.h"
 #include "ui/viewtypeahead.h"
 
 #include <QCheckBox>
@@ -121,7 +122,7 @@ bool CCodeSelectDlgBase::OnInitDialog()
             return items[a].codeId < items[b].codeId;
         });
         for (const qsizetype index : order) {
-            auto* row = new QListWidgetItem(items[index].name.left(CodeSelItem::kNameUnits), m_list);
+            auto* row = new QListWidgetItem(CutToUnits(items[index].name, CodeSelItem::kNameUnits), m_list);
             row->setData(Qt::UserRole, qlonglong(index));
             row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             row->setCheckState(items[index].checked ? Qt::Checked : Qt::Unchecked);

@@ -10,6 +10,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
+#include "store/fielddescriptor.h"
 #include "ui/redit4list.h"
 
 #include <QDir>
@@ -177,7 +178,7 @@ void CStopListDlg::FinishEdit(bool accepted)
     m_editor = nullptr;
     // Only the first word, lower-cased, with the separators applied.
     RemoveSeparators(text, true);
-    const QString word = text.left(text.indexOf(u' ')).left(kWordUnits);
+    const QString word = CutToUnits(text.left(text.indexOf(u' ')), kWordUnits);
     if (!accepted || word.isEmpty()) {
         if (isNew)
             delete item;

@@ -12,6 +12,7 @@
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/documenttexts.h"
+#include "store/fielddescriptor.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 
@@ -150,7 +151,7 @@ void WriteWordRows(WordCountRole& doc, const WordCounts& total, qint64 totalCoun
     total.ForEach([&](const QString& word, qint32 count) {
         const auto found = cells.constFind(word);
         // The list lives in memory only; a refused row is a word it lacks.
-        static_cast<void>(doc.AddWordRow(word.left(kLongestWord), count, WordPercentage(count, totalCount),
+        static_cast<void>(doc.AddWordRow(CutToUnits(word, kLongestWord), count, WordPercentage(count, totalCount),
                                          found != cells.cend() ? *found : none));
     });
 }
@@ -364,7 +365,8 @@ void WordFrequencyCounter::AddWordHits(qint32 entry, qint32 column, qint32 count
     if (key && queries.IntValue(ObjectKind::WordFrequencies, key, WordTableField::Entry) != entry)
         key = 0;
     const QString word =
-        key ? QString() : queries.FieldText(ObjectKind::DictionaryEntries, entry, EntryField::Text).left(kLongestWord);
+        key ? QString()
+            : CutToUnits(queries.FieldText(ObjectKind::DictionaryEntries, entry, EntryField::Text), kLongestWord);
     const qint32 written = m_doc->AddToWordRow(key, word, entry, column, count);
     if (written && !key)
         m_entryRows.insert(entry, written);

@@ -7,6 +7,7 @@
 #include "foundation/externalfiles.h"
 #include "foundation/linktarget.h"
 #include "store/compressedblob.h"
+#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 
 #include <QSet>
@@ -100,7 +101,7 @@ void CKorDoc::CollectExternalFiles(QStringList& paths, QList<ExternalFileRecord>
             missing->append(reference);
         }
         if (records)
-            records->append({info.fileName, reference.left(kRecordTextUnits), info.size, info.location,
+            records->append({info.fileName, CutToUnits(reference, kRecordTextUnits), info.size, info.location,
                              info.sizeKnown, true});
     }
 }

@@ -17,6 +17,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "platform/office/officeconverter.h"
+#include "store/fielddescriptor.h"
 #include "store/oledate.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
@@ -470,7 +471,7 @@ bool SqlProjectImporter::ReadUserNames()
             break;
         // The first row of an id names it.
         if (!m_users.contains(id))
-            m_users.insert(id, name.left(kAuthorLength));
+            m_users.insert(id, CutToUnits(name, kAuthorLength));
     }
     if (rows->Failed())
         return Fail(nvp::FormatDiagnostics(m_step, rows->Diagnostics(), sql));

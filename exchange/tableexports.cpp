@@ -930,7 +930,7 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
         end.document = IntOf(row, LinkField::Document);
         end.paragraph = doc.GetSegmentPreview(end.document, IntOf(row, LinkField::StartChar),
                                               IntOf(row, LinkField::FinishChar), end.text);
-        end.text = end.text.left(kLinkTextUnits);
+        end.text = CutToUnits(end.text, kLinkTextUnits);
         end.page = IntOf(row, LinkField::Page);
         end.x1 = IntOf(row, LinkField::PosX1);
         end.x2 = IntOf(row, LinkField::PosX2);
@@ -954,7 +954,7 @@ void TableExports::BuildLinkTable(CKorDoc& doc, qint32 document, bool append)
             FieldValue text;
             if (db.ReadRow(ObjectKind::Links, link, row, true) && row.GetFieldValue(LinkField::Text, text)
                 && text.GetBlob())
-                other.text = LinkTargetText(*text.GetBlob()).left(kLinkTextUnits);
+                other.text = CutToUnits(LinkTargetText(*text.GetBlob()), kLinkTextUnits);
             other.page = 1;
             kind = LinkTargetText(text.GetBlob() ? *text.GetBlob() : QByteArray())
                            .trimmed()

@@ -168,7 +168,7 @@ QString VariableName(const QString& header)
 {
     QString name = header.trimmed();
     name.remove(u'\'');
-    return name.left(ImportColumn::kNameUnits).trimmed();
+    return CutToUnits(name, ImportColumn::kNameUnits).trimmed();
 }
 
 /// Samples and new-variable types of the records from the data rows.
@@ -183,7 +183,7 @@ void FillSamples(const Table& table, QList<ImportColumn>& records)
             if (cell.isEmpty())
                 continue;
             if (records.at(i).sample.isEmpty())
-                records[i].sample = cell.left(ImportColumn::kSampleUnits);
+                records[i].sample = CutToUnits(cell, ImportColumn::kSampleUnits);
             guesses[i].Add(cell);
         }
     }
@@ -497,7 +497,7 @@ QString ListedRow(const QString& group, const QString& name)
 {
     QString line = group.isEmpty() ? name : group + u'\\' + name;
     if (line.size() > kListedRowUnits)
-        line = line.left(52) + QStringLiteral("..");
+        line = CutToUnits(line, 52) + QStringLiteral("..");
     return line;
 }
 

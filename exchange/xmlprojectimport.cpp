@@ -18,6 +18,7 @@
 #include "foundation/waitwindow.h"
 #include "foundation/xmldoc.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "store/fielddescriptor.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -289,7 +290,7 @@ ElementValues CXmlProjectImport::ValuesOf(int element) const
     ElementValues values;
     values.id = m_tree->Attribute(element, QLatin1String("id"));
     values.name = m_tree->Attribute(element, QLatin1String("name"));
-    values.author = m_tree->Attribute(element, QLatin1String("au")).left(kAuthorLength);
+    values.author = CutToUnits(m_tree->Attribute(element, QLatin1String("au")), kAuthorLength);
     values.location = m_tree->Attribute(element, QLatin1String("loc"));
     values.mime = m_tree->Attribute(element, QLatin1String("mime"));
     if (!ParseDate(m_tree->Attribute(element, QLatin1String("cDate")), values.date))
@@ -506,7 +507,7 @@ bool CXmlProjectImport::ImportDocuments(int root)
             if (!row.GetFieldValue(DocumentField::Date, date) || !date.SetDate(values.date) ||
                 !SetText(row, DocumentField::Author, values.author) ||
                 (!values.name.trimmed().isEmpty() &&
-                 !SetText(row, DocumentField::Name, values.name.trimmed().left(kNameLength))) ||
+                 !SetText(row, DocumentField::Name, CutToUnits(values.name.trimmed(), kNameLength))) ||
                 !row.Commit(RowBuffer::FieldsOnly))
                 return false;
         }
@@ -630,7 +631,7 @@ bool CXmlProjectImport::FillMemo(qint32 memo, const ElementValues& values, const
     FieldValue date;
     return StoreAccess::Writable(m_doc).ReadRow(ObjectKind::Memos, memo, row, false) &&
            (values.name.trimmed().isEmpty() ||
-            SetText(row, MemoField::Title, values.name.trimmed().left(kNameLength))) &&
+            SetText(row, MemoField::Title, CutToUnits(values.name.trimmed(), kNameLength))) &&
            SetText(row, MemoField::Author, values.author) && row.GetFieldValue(MemoField::Date, date) &&
            date.SetDate(values.date) && SetBlob(row, MemoField::Text, rtf) &&
            SetText(row, MemoField::Preview, GetRichEditTextRange(m_memoEdit.get(), 0, m_memoEdit->GetTextLength(),

@@ -15,6 +15,7 @@
 #include "panes/listheaderctrl.h"
 #include "panes/listids.h"
 #include "platform/profile/privateprofile.h"
+#include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
 #include "store/storeids.h"
 #include "store/valuecompare.h"
@@ -411,7 +412,7 @@ public:
         } else if (!text.isEmpty()) {
             const QRect area = cell.adjusted(ListLimit::CellMargin, 0, -ListLimit::CellMargin, -1);
             // No character is narrower than two pixels: a longer text cannot fit.
-            const QString cut = text.left(std::max(area.width() / 2 + 4, 4));
+            const QString cut = CutToUnits(text, std::max(area.width() / 2 + 4, 4));
             const QString shown = FitTextWithEllipsis(option.fontMetrics, cut, area.width(), 0);
             int alignment = m_list->m_model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
             if (shown != text)
@@ -1040,7 +1041,7 @@ QString ObjectListCtrl::cellText(RowBuffer& row, const ColumnRecord& column) con
     } else {
         text = value.FormatToBuffer();
     }
-    return text.left(ListLimit::MaxCellText);
+    return CutToUnits(text, ListLimit::MaxCellText);
 }
 
 QString ObjectListCtrl::GetCellText(qint32 key, qint32 fieldId) const

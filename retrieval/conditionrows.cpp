@@ -2,6 +2,7 @@
 
 #include "foundation/filehelpers.h"
 #include "platform/files/completesavefile.h"
+#include "store/fielddescriptor.h"
 #include "store/oledate.h"
 #include "store/storeids.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 QString Bounded(const QString& text)
 {
-    QString cut = text.left(kFieldUnits);
-    // A cut must not leave half of a surrogate pair behind.
-    if (cut.size() == kFieldUnits && cut.back().isHighSurrogate())
-        cut.chop(1);
-    return cut;
+    return CutToUnits(text, kFieldUnits);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/profile/privateprofile.h"
 #include "retrieval/conditionrows.h"
 #include "retrieval/retrievalids.h"
+#include "store/fielddescriptor.h"
 #include "store/oledate.h"
 #include "ui/dialogtext.h"
 #include "ui/typologytabledlg.h"
@@ -317,7 +318,7 @@ bool CLogicalActivationDlg::AddRow(const ActivationCondition& given)
         return false;
     ActivationCondition row = given;
     row.fieldName = name;
-    row.value = row.value.left(conditions::kFieldUnits);
+    row.value = CutToUnits(row.value, conditions::kFieldUnits);
     m_rows.append(row);
     auto* item = new QListWidgetItem(m_list);
     Q_UNUSED(item);

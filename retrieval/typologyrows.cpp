@@ -71,7 +71,7 @@ QList<TickRow> BuildRows(const ProjectQueries& queries, const QString& setting, 
             TickRow row;
             row.id = field.ID;
             row.marked = true;
-            row.text = field.Name.left(kTextUnits);
+            row.text = CutToUnits(field.Name, kTextUnits);
             row.ticked = items.contains(ItemOf(row));
             rows.append(row);
             continue;
@@ -80,8 +80,8 @@ QList<TickRow> BuildRows(const ProjectQueries& queries, const QString& setting, 
         for (const QString& value : values) {
             TickRow row;
             row.id = field.ID;
-            row.value = value.left(kValueUnits);
-            row.text = QStringLiteral("%1: %2").arg(field.Name, value).left(kTextUnits);
+            row.value = CutToUnits(value, kValueUnits);
+            row.text = CutToUnits(QStringLiteral("%1: %2").arg(field.Name, value), kTextUnits);
             row.ticked = items.contains(ItemOf(row));
             rows.append(row);
         }

@@ -1,5 +1,7 @@
 #include "ui/codesellist.h"
 
+#include "store/fielddescriptor.h"
+
 #include <algorithm>
 
 CCodeSelList::CCodeSelList(QWidget* parent) : TypeAheadListWidget(parent)
@@ -16,7 +18,7 @@ void CCodeSelList::Fill(CodeCheckItemArray& items)
     });
     clear();
     for (const CodeCheckItem& item : items) {
-        auto* row = new QListWidgetItem(item.name.left(CodeCheckItem::kNameUnits), this);
+        auto* row = new QListWidgetItem(CutToUnits(item.name, CodeCheckItem::kNameUnits), this);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(item.checked ? Qt::Checked : Qt::Unchecked);
         row->setData(Qt::UserRole, item.id);

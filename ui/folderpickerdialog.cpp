@@ -1,5 +1,7 @@
 #include "ui/folderpickerdialog.h"
 
+#include "store/fielddescriptor.h"
+
 #include <QFileDialog>
 
 FolderPickerDialog::FolderPickerDialog(const QString& initialFolder, QWidget* parent)
@@ -28,5 +30,5 @@ QString FolderPickerDialog::ShortenText(const QString& path)
 {
     if (path.size() <= kShortLength)
         return path;
-    return path.left(kShortLength) + QStringLiteral("...");
+    return CutToUnits(path, kShortLength) + QStringLiteral("...");
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/stringstore.h"
 #include "foundation/texthelpers.h"
+#include "store/fielddescriptor.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -242,7 +243,7 @@ void CHeaderCtrlEx::PaintColumn(QPainter& painter, const QRect& rect, int logica
         PaintGlyph(painter, rect, logicalIndex);
     if (!m_look.drawCaptions || !model())
         return;
-    const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString().left(255);
+    const QString text = CutToUnits(model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(), 255);
     if (text.isEmpty())
         return;
     painter.setFont(font());

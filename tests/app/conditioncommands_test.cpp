@@ -3,6 +3,7 @@
 // check from its options to the two result lists.
 
 #include "framefixture.h"
+#include "common/cuttexts.h"
 #include "common/variables.h"
 #include "store/storeids.h"
 
@@ -284,6 +285,27 @@ TEST_F(ConditionCommandsTest, ConditionsNameASetOfWhatTheyActivated)
     db().GetAllKeys(ObjectKind::CodeSets, codeSets);
     ASSERT_EQ(codeSets.size(), 1);
     EXPECT_EQ(db().FormatRowDisplay(ObjectKind::CodeSets, codeSets.first(), false), QStringLiteral("[Level] = 2"));
+}
+
+// The conditions' text names the set cut to a name's 63 units on a whole
+// character; a shorter one names it whole.
+TEST_F(ConditionCommandsTest, ASetsNameFromTheConditionsIsCutOnAWholeCharacter)
+{
+    const QString head = QStringLiteral("[Age] > ");
+    for (const testutil::CutCase& c : testutil::CutCases(63, head)) {
+        SCOPED_TRACE(c.name);
+        PrivateProfile(g_program.ProfilePath)
+            .WriteString(QStringLiteral("dlgLogActivation"), QStringLiteral("Data"),
+                         QStringLiteral("%1|Age|0|3|%2~").arg(QString::number(age), c.text.mid(head.size())));
+        WhenModalShows([](QWidget* modal) {
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, 1260)), Qt::LeftButton);
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControl(modal, 1)), Qt::LeftButton);
+        });
+        ClickMenuCommand(*frame, kWindowMenu, ConditionCommand::ActivateDocuments);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(db().FormatRowDisplay(ObjectKind::DocumentSets, db().GetLastKey(ObjectKind::DocumentSets), false),
+                  c.kept);
+    }
 }
 
 TEST_F(ConditionCommandsTest, InterCoderCodePresenceOpensTheCodeMatrixOfTheTwoDocuments)

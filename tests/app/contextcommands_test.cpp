@@ -4,6 +4,7 @@
 #include "document/activation.h"
 #include "document/memosandlinks.h"
 #include "document/projectqueries.h"
+#include "common/cuttexts.h"
 #include "common/eventwait.h"
 #include "app/appids.h"
 #include "app/contextmenus.h"
@@ -432,6 +433,29 @@ TEST_F(ContextCommandsTest, CodingWeightCommentAndTheirLimits)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(ActionOf(menu, 20173), nullptr);
     menu->close();
+}
+
+// What the comment dialog hands back is cut to the comment's 127 units on a
+// whole character, whatever its field let through; a shorter one is stored
+// as typed.
+TEST_F(ContextCommandsTest, ACommentIsCutToItsFieldOnAWholeCharacter)
+{
+    QList<qint32> codings;
+    db().GetAllKeys(ObjectKind::Codings, codings);
+    ASSERT_FALSE(codings.isEmpty());
+    const qint32 coding = codings.first();
+    for (const testutil::CutCase& c : testutil::CutCases(CRichTextInputDlg::kMaxLength)) {
+        SCOPED_TRACE(c.name);
+        WhenModalShows([&c](QWidget* modal) {
+            auto* dialog = qobject_cast<CRichTextInputDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->Edit()->setMaxLength(32767);
+            dialog->Edit()->setText(c.text);
+            dialog->accept();
+        });
+        Choose(ObjectKind::Codings, coding, 20147, PaneControlId::RetrievedSegments);
+        EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Codings, coding, CodingField::Comment), c.kept);
+    }
 }
 
 TEST_F(ContextCommandsTest, ColouringAsksAboutSubcodesOnlyWhenThereAreSome)

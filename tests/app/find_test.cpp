@@ -3,6 +3,7 @@
 // activated document.
 
 #include "framefixture.h"
+#include "common/cuttexts.h"
 
 #include "app/findcommands.h"
 #include "app/listwindows.h"
@@ -251,6 +252,27 @@ TEST_F(FindTest, AHitWithoutEndEndsAfterItsWord)
     const QString longWord(80, u'w');
     StoreSearchHits(document, {QStringLiteral("home"), longWord}, hits);
     EXPECT_EQ(Hits(), (QStringList{Hit(anna, 5, 9, QStringLiteral("home")), Hit(anna, 20, 30, longWord.left(63))}));
+}
+
+TEST_F(FindTest, AHitsWordIsCutToItsFieldOnAWholeCharacter)
+{
+    QStringList terms;
+    QStringList expected;
+    CRowArray hits;
+    for (const testutil::CutCase& c : testutil::CutCases(kMaxHitWordLength)) {
+        SearchHit hit;
+        hit.objectId = anna;
+        hit.term = qint32(terms.size());
+        hit.start = 10 * hit.term;
+        hit.end = hit.start + 4;
+        hit.page = 1;
+        hit.paragraph = 1;
+        hits.Add(hit);
+        terms.append(c.text);
+        expected.append(Hit(anna, hit.start, hit.end, c.kept));
+    }
+    StoreSearchHits(document, terms, hits);
+    EXPECT_EQ(Hits(), expected);
 }
 
 TEST_F(FindTest, AnalysisTablesWaitForAnActivatedDocument)

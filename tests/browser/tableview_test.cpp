@@ -3,6 +3,7 @@
 // beside their rows, the context search and a damaged table image.
 
 #include "document/memosandlinks.h"
+#include "common/cuttexts.h"
 #include "common/eventwait.h"
 #include "app/contextmenus.h"
 #include "app/mainframe.h"
@@ -266,6 +267,49 @@ TEST_F(TableViewTest, CellsAreCodedAsWholeCellsRangesAndOnePiecePerSelectedCell)
         }
         if (QLineEdit* editor = Editor())
             QTest::keyClick(editor, Qt::Key_Escape);
+    }
+}
+
+// A cell's text stored in a field of 63 units, as a coding's preview, as the
+// name of the code coded in vivo, and as the preview of a coding of a cell
+// edited to it, is cut on a whole character; a shorter one is kept whole.
+TEST_F(TableViewTest, TextsOfCellsAreCutToTheirFieldsOnAWholeCharacter)
+{
+    const QList<testutil::CutCase> cases = testutil::CutCases(63);
+    QList<QStringList> cells;
+    for (const testutil::CutCase& c : cases)
+        cells.append({c.text, QStringLiteral("x")});
+    document = AddDocument(group, QStringLiteral("Long"), TableBytes(cells), TextCoderWindow::Table);
+    QList<qint32> edited;
+    for (qint32 row = 0; row < cases.size(); ++row)
+        edited.append(AddCoding(document, code, 0, 1,
+                                {{CodingField::IsText, 2}, {CodingField::Page, 2}, {CodingField::PosX1, row}}));
+    Open();
+    const auto codeNamed = [this](const QString& name) {
+        QList<qint32> keys;
+        db().GetAllKeys(ObjectKind::Codes, keys);
+        for (const qint32 key : std::as_const(keys))
+            if (doctest::ValueOf(db(), ObjectKind::Codes, key, CodeField::Name) == name)
+                return key;
+        return 0;
+    };
+    for (qint32 row = 0; row < cases.size(); ++row) {
+        const testutil::CutCase& c = cases[row];
+        SCOPED_TRACE(c.name);
+        const QList<qint32> before = Codings();
+        ClickCell(row, 0);
+        frame->BrowserCoding().OnCodeSelectionWith(code);
+        QList<qint32> added = Codings();
+        for (const qint32 key : before)
+            added.removeOne(key);
+        ASSERT_EQ(added.size(), 1);
+        EXPECT_EQ(Field(added.first(), CodingField::Preview), c.kept);
+
+        frame->BrowserCoding().OnCodeInVivo();
+        EXPECT_NE(codeNamed(c.kept), 0);
+
+        ASSERT_TRUE(table().EditCell(row, 1, c.text));
+        EXPECT_EQ(Field(edited[row], CodingField::Preview), c.kept);
     }
 }
 

@@ -3,6 +3,7 @@
 // codes and codings, raw deflate content, all or nothing on a failure,
 // and the connection's errors and statements without a server.
 
+#include "common/cuttexts.h"
 #include "common/fakeoffice.h"
 #include "common/nvpfixture.h"
 #include "common/recordingwaithost.h"
@@ -270,6 +271,30 @@ TEST_F(NvpTest, TheCodeTreeIsBuiltDepthFirstWithEachNodeOnceAndItsAuthor)
     for (const auto& [place, code] : std::as_const(top))
         order.append(CodePathIn(db(), code));
     EXPECT_EQ(order, (QStringList{QStringLiteral("N"), QStringLiteral("T")}));
+}
+
+// A user's name longer than an author's field is cut on a whole
+// character; a shorter one is kept as it is.
+TEST_F(NvpTest, AuthorsAreCutToTheirFieldOnAWholeCharacter)
+{
+    const QList<testutil::CutCase> cases = testutil::CutCases(63);
+    {
+        Fixture f(source);
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            f.user = NewId();
+            f.Exec(QStringLiteral("INSERT INTO UserProfile VALUES('%1','%2')").arg(f.user, cases[i].text).toUtf8().constData());
+            const QString code = f.Item(QStringLiteral("C%1").arg(i), 16);
+            f.Role(code, code, 2);
+        }
+    }
+    const SqlProjectImporter import(doc, Connect());
+    ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
+    QHash<QString, QString> authors;
+    for (const qint32 code : KeysOf(db(), ObjectKind::Codes))
+        authors.insert(CodePathIn(db(), code), ValueOf(db(), ObjectKind::Codes, code, CodeField::Author));
+    ASSERT_EQ(authors.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(authors.value(QStringLiteral("C%1").arg(i)), cases[i].kept) << cases[i].name;
 }
 
 TEST_F(NvpTest, AFolderWithBothKindsOfSourceIsOneGroupAndNamesStopAtAZeroUnit)

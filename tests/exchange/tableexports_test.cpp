@@ -3,6 +3,7 @@
 // text and folders as bytes. Failures must leave an existing target as it
 // was and say so.
 
+#include "common/cuttexts.h"
 #include "common/filesizelimit.h"
 #include "common/recordingwaithost.h"
 #include "common/testutil.h"
@@ -682,6 +683,31 @@ TEST_F(TableExportsTest, LinkTableKinds)
     doc.GetExports().BuildLinkTable(doc, document, false);
     db().GetAllKeys(ObjectKind::MapLinks, rows);
     EXPECT_EQ(rows.size(), 3);
+}
+
+// A link's target longer than the overview's field is cut on a whole
+// character; a shorter one is kept as it is.
+TEST_F(TableExportsTest, LinkTableTargetsAreCutOnAWholeCharacter)
+{
+    const qint32 document = doc.NewDocument(0, QStringLiteral("Doc"), RtfOf({QStringLiteral("alpha")}), {});
+    ASSERT_TRUE(document);
+    const QList<testutil::CutCase> cases = testutil::CutCases(63);
+    QHash<qint32, QString> kept;
+    for (const testutil::CutCase& c : cases) {
+        const qint32 link = AddRow(db(), ObjectKind::Links,
+                                   {{LinkField::Document, document}, {LinkField::LinkID, -1}, {LinkField::Text, Utf16(c.text)}});
+        ASSERT_TRUE(link);
+        kept.insert(link, c.kept);
+    }
+    doc.GetExports().BuildLinkTable(doc, 0, false);
+    QList<qint32> rows;
+    db().GetAllKeys(ObjectKind::MapLinks, rows);
+    ASSERT_EQ(rows.size(), cases.size());
+    for (const qint32 row : std::as_const(rows)) {
+        const qint32 link = db().GetIntValue(ObjectKind::MapLinks, row, MapLinkField::FirstLink);
+        ASSERT_TRUE(kept.contains(link)) << link;
+        EXPECT_EQ(TextOfKey(db(), ObjectKind::MapLinks, row, 13), kept.value(link));
+    }
 }
 
 // ---------------------------------------------------------------- search hits

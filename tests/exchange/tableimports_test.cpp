@@ -2,6 +2,7 @@
 // and that a refused or failed import leaves the project file byte for
 // byte as it was and the source untouched.
 
+#include "common/cuttexts.h"
 #include "document/activation.h"
 #include "document/docfixture.h"
 #include "document/documentids.h"
@@ -327,6 +328,32 @@ TEST_F(TableImportsTest, UntickedColumnIsNeitherMadeNorWritten)
     EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Age")).ID, -1);
     EXPECT_EQ(Variable(ObjectKind::Documents, QStringLiteral("Code")).Type, FieldType::ShortText);
     EXPECT_EQ(Value(ObjectKind::Documents, d1, QStringLiteral("Code")), u"7");
+}
+
+// A header names its variable, and the first cell is the column's sample,
+// each cut to its length on a whole character; shorter ones stay whole.
+TEST_F(TableImportsTest, HeadersAndSamplesAreCutOnAWholeCharacter)
+{
+    ASSERT_TRUE(AddDocument(0, QStringLiteral("D1")));
+    const QList<testutil::CutCase> names = testutil::CutCases(ImportColumn::kNameUnits);
+    const QList<testutil::CutCase> samples = testutil::CutCases(ImportColumn::kSampleUnits);
+    ASSERT_EQ(names.size(), samples.size());
+    QString header = QStringLiteral("Textgroup\tTextname");
+    QString row = QStringLiteral("\tD1");
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        header += u'\t' + names[i].text;
+        row += u'\t' + samples[i].text;
+    }
+    ASSERT_TRUE(TableImports(doc, chooser).ImportVariablesTable(QString(), header + QStringLiteral("\r\n") + row, false,
+                                                                false, 0));
+    ASSERT_EQ(chooser.seen.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].name);
+        EXPECT_EQ(chooser.seen[i].name, names[i].kept);
+        EXPECT_EQ(chooser.seen[i].sample, samples[i].kept);
+        const FieldDescriptor made = Variable(ObjectKind::Documents, names[i].kept);
+        EXPECT_EQ(made.Name, names[i].kept);
+    }
 }
 
 TEST_F(TableImportsTest, CodeVariablesGoBelowTheParentCode)

@@ -4,6 +4,7 @@
 // that are not well-formed or not exported projects import nothing, and
 // neither file nor data source is ever written.
 
+#include "common/cuttexts.h"
 #include "exchange/exchangetesting.h"
 #include "document/activation.h"
 #include "document/docfixture.h"
@@ -195,6 +196,43 @@ TEST_F(XmlProjectTest, ReadsCodesDocumentsQuotationsMemosAndFamilies)
     ExpectCountersRecounted(db());
     EXPECT_EQ(BytesOf(xml), before);
     EXPECT_EQ(BytesOf(folder + QStringLiteral("/hello.rtf")), source);
+}
+
+// Names, titles and authors longer than their fields of 63 units are cut
+// on a whole character; shorter ones are stored as they are.
+TEST_F(XmlProjectTest, NamesTitlesAndAuthorsAreCutToTheirFieldsOnAWholeCharacter)
+{
+    const QList<testutil::CutCase> cases = testutil::CutCases(63);
+    QString codes, sources, documents, memos;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString& text = cases[i].text;
+        codes += QStringLiteral("<code id=\"co%1\" name=\"Code %1\" au=\"%2\"/>").arg(i).arg(text);
+        sources += QStringLiteral("<dataSource id=\"ds%1\" loc=\"&lt;HUPATH&gt;\\hello.rtf\" mime=\"text/rtf\"/>").arg(i);
+        documents += QStringLiteral("<primDoc id=\"pd%1\" name=\"%2\" loc=\"ds%1\" au=\"%2\"/>").arg(i).arg(text);
+        memos += QStringLiteral("<memo id=\"m%1\" name=\"%2\" au=\"%2\"><comment><p>memo</p></comment></memo>")
+                     .arg(i)
+                     .arg(text);
+    }
+    WriteFile(xml, QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><storedHU name=\"Study\"><codes>%1</codes>"
+                                  "<dataSources>%2</dataSources><primDocs>%3</primDocs><memos>%4</memos></storedHU>")
+                       .arg(codes, sources, documents, memos)
+                       .toUtf8());
+    const CXmlProjectImport import(doc, xml, folder);
+    ASSERT_TRUE(import.Succeeded()) << import.Error().toStdString();
+
+    const QList<qint32> documentKeys = KeysOf(db(), ObjectKind::Documents);
+    const QList<qint32> memoKeys = KeysOf(db(), ObjectKind::Memos);
+    ASSERT_EQ(documentKeys.size(), cases.size());
+    ASSERT_EQ(memoKeys.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString& kept = cases[i].kept;
+        EXPECT_EQ(ValueOf(db(), ObjectKind::Codes, CodeByPath(QStringLiteral("Code %1").arg(i)), CodeField::Author), kept);
+        EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, documentKeys[i], DocumentField::Name), kept);
+        EXPECT_EQ(ValueOf(db(), ObjectKind::Documents, documentKeys[i], DocumentField::Author), kept);
+        EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memoKeys[i], MemoField::Title), kept);
+        EXPECT_EQ(ValueOf(db(), ObjectKind::Memos, memoKeys[i], MemoField::Author), kept);
+    }
 }
 
 TEST_F(XmlProjectTest, ACommentNestedDeeplyIsReadWithoutExhaustingTheStack)

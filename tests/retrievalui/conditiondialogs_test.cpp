@@ -2,6 +2,7 @@
 // options, driven by clicks and keys over a small project whose documents
 // have the variables Age (integer), Sex (text) and Income (real).
 
+#include "common/cuttexts.h"
 #include "common/eventwait.h"
 #include "common/documentowner.h"
 #include "common/variables.h"
@@ -286,6 +287,40 @@ TEST_F(ConditionDialogs, AddingThroughTheTickListWithAndWithoutValues)
     EXPECT_EQ(list->count(), 0);
     EXPECT_FALSE(Control<QPushButton>(dialog.get(), 1)->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(dialog.get(), 558)->isEnabled());
+}
+
+// A value of a longer text variable becomes a row's value cut to the 63
+// units a condition holds, on a whole character; a shorter one stays whole.
+TEST_F(ConditionDialogs, ValuesLongerThanAConditionHoldsAreCutOnAWholeCharacter)
+{
+    const qint32 note = Field(QStringLiteral("Note"), FieldType::Text);
+    const QList<testutil::CutCase> cases = testutil::CutCases(conditions::kFieldUnits);
+    ASSERT_LE(cases.size(), documents.size());
+    QStringList kept;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        RowBuffer row;
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Documents, documents[i], row, false));
+        ASSERT_TRUE(row.SetFieldText(note, cases[i].text));
+        kept.append(cases[i].kept);
+    }
+    CLogicalActivationDlg dialog(nullptr, &requests, QList<qint32>{note}, QList<QPixmap>{});
+    dialog.m_mode = 0;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::kEventWaitMs));
+    QTimer::singleShot(0, [] {
+        auto* choice = qobject_cast<CTypologyTableDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(choice);
+        Control<QListWidget>(choice, 1032)->item(0)->setCheckState(Qt::Checked);
+        Control<QCheckBox>(choice, 1170)->setChecked(true);
+        Click(choice, 1);
+    });
+    Click(&dialog, 1093);
+    QStringList values;
+    for (const ActivationCondition& row : dialog.Rows())
+        values.append(row.value);
+    values.sort();
+    kept.sort();
+    EXPECT_EQ(values, kept);
 }
 
 TEST_F(ConditionDialogs, AnalysisModesShowNoLinks)
