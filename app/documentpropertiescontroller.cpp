@@ -24,6 +24,8 @@
 #include "foundation/waitwindow.h"
 #include "platform/media/mediaduration.h"
 #include "store/compressedblob.h"
+#include "store/fielddescriptor.h"
+#include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "ui/propertiesdlg.h"
@@ -104,18 +106,24 @@ void DocumentPropertiesController::ShowTextProperties(qint32 nodeKind, qint32 it
     const bool pdf = IntOf(row, DocumentField::DocType) == DocumentKind::Pdf;
 
     CPropertyList list;
-    const auto add = [&list](qint32 id, int caption, PropertyType type, const QString& value) {
+    const auto add = [&list, &row](qint32 id, int caption, PropertyType type, const QString& value,
+                                   qint32 storedIn = -1) {
         CPropertyRecord record(id, 0, LoadString(caption), type);
         record.SetValueText(value);
+        // A text written back to the row takes no more than its field keeps.
+        FieldValue field;
+        if (storedIn >= 0 && row.GetFieldValue(storedIn, field))
+            record.SetTextUnits(FieldDescriptor::TextUnitsOfType(field.Type));
         list.Add(record);
     };
     using namespace DocumentProperty;
     add(MediaGroup, OptionsText::MediaGroup, PropertyType::Group, {});
-    add(MediaFile, OptionsText::MediaFile, PropertyType::Text, TextOf(row, DocumentField::MediaFile).trimmed());
+    add(MediaFile, OptionsText::MediaFile, PropertyType::Text, TextOf(row, DocumentField::MediaFile).trimmed(),
+        DocumentField::MediaFile);
     add(LinksGroup, OptionsText::LinksGroup, PropertyType::Group, {});
-    add(Link1, OptionsText::Link1, PropertyType::Text, TextOf(row, DocumentField::ExtLink1));
-    add(Link2, OptionsText::Link2, PropertyType::Text, TextOf(row, DocumentField::ExtLink2));
-    add(Link3, OptionsText::Link3, PropertyType::Text, TextOf(row, DocumentField::ExtLink3));
+    add(Link1, OptionsText::Link1, PropertyType::Text, TextOf(row, DocumentField::ExtLink1), DocumentField::ExtLink1);
+    add(Link2, OptionsText::Link2, PropertyType::Text, TextOf(row, DocumentField::ExtLink2), DocumentField::ExtLink2);
+    add(Link3, OptionsText::Link3, PropertyType::Text, TextOf(row, DocumentField::ExtLink3), DocumentField::ExtLink3);
     add(MoreGroup, OptionsText::MoreGroup, PropertyType::Group, {});
     add(Flag80, OptionsText::Flag80, PropertyType::Boolean,
         QString::number((state & kDocumentFlag80) || pdf ? 1 : 0));

@@ -269,6 +269,12 @@ void CPropertyList::SetBool(qint32 id, bool value)
     Set(id, [&](CPropertyRecord& r) { return r.SetBool(value); });
 }
 
+void CPropertyList::SetTextUnits(qint32 id, qsizetype units)
+{
+    if (CPropertyRecord* r = Find(id))
+        r->SetTextUnits(units);
+}
+
 void CPropertyList::SetValueText(qint32 id, const QString& value)
 {
     if (CPropertyRecord* r = Find(id))

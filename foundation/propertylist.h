@@ -73,6 +73,11 @@ public:
     bool IsDirty() const { return m_dirty; }
     void ClearDirty() { m_dirty = false; }
 
+    /// UTF-16 units the editor of a text, folder or file value takes: the
+    /// size of the field the value is written to; 0 takes any length.
+    void SetTextUnits(qsizetype units) { m_textUnits = units; }
+    qsizetype GetTextUnits() const { return m_textUnits; }
+
     void SetLimits(qint32 minimum, qint32 maximum);
     qint32 GetMinimum() const { return m_minimum; }
     qint32 GetMaximum() const { return m_maximum; }
@@ -110,6 +115,7 @@ private:
     std::vector<qint32> m_intItems;
     QStringList m_textItems;
     int m_decimals = 2;   // digits after the point of a real
+    qsizetype m_textUnits = 0;
     bool m_visible = true;
     bool m_flag2 = false;
     bool m_dirty = false;
@@ -144,6 +150,8 @@ public:
     void SetBool(qint32 id, bool value);
     /// Replaces the value text without touching dirty or modified.
     void SetValueText(qint32 id, const QString& value);
+    /// The record's limit of its editor (CPropertyRecord::SetTextUnits).
+    void SetTextUnits(qint32 id, qsizetype units);
 
     QString GetString(qint32 id) const;
     qint32 GetInt(qint32 id) const;

@@ -9,6 +9,7 @@
 #include "panes/listids.h"
 #include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 #include "ui/printengine.h"
 #include "ui/propertygrid.h"
@@ -177,6 +178,13 @@ bool CMemoDlg::LoadMemo()
     if (!info.found)
         return false;
     RowBuffer& row = info.row;
+    // The title and author cells take no more than the memo's fields keep.
+    for (const auto& [item, field] :
+         {std::pair{TitleItem, MemoField::Title}, std::pair{AuthorItem, MemoField::Author}}) {
+        FieldValue value;
+        if (row.GetFieldValue(field, value))
+            m_properties.SetTextUnits(item, FieldDescriptor::TextUnitsOfType(value.Type));
+    }
     m_title = rowfields::TextOf(row, MemoField::Title);
     m_properties.SetValueText(TitleItem, m_title);
     m_properties.SetValueText(AuthorItem, rowfields::TextOf(row, MemoField::Author));

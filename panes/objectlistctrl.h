@@ -484,6 +484,9 @@ private:
     /// The type a typed text must read as: the column's, or for a default
     /// value in a variables list the variable's.
     qint32 editedValueType(qint32 key, int column) const;
+    /// UTF-16 units a write of the cell keeps whole, the least of the
+    /// fields the text goes to; 0 when none of them is a text.
+    qsizetype editedUnits(qint32 key, int column) const;
     /// Refuses a text that is no value of its type: a message, the editor
     /// again with the typed text, nothing written.
     bool refuseBadValue(int row, int column, const QString& text);

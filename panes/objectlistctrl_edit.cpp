@@ -14,6 +14,7 @@
 #include "store/oledate.h"
 #include "store/storeids.h"
 #include "ui/inplaceedit.h"
+#include "ui/lineeditlimit.h"
 #include "ui/richtextinputdlg.h"
 #include "ui/typologytabledlg.h"
 
@@ -42,7 +43,7 @@ bool IsVariableList(qint32 topic)
 constexpr qint32 kFixedColumn = FieldState::Derived;
 
 /// Whether a typed text is a value of the field type; empty clears and
-/// texts take anything (cut to their length when written).
+/// texts take anything (their editor stops at what the field keeps).
 bool ReadsAsValueOf(qint32 type, const QString& typed)
 {
     const QString text = typed.trimmed();
@@ -203,6 +204,8 @@ void ObjectListCtrl::openEditor(int row, int column, const QString* shown)
         items.sort(Qt::CaseInsensitive);
         combo->addItems(items);
         combo->setMaxVisibleItems(std::min(int(items.size()) + 1, ListLimit::MaxComboRows));
+        if (const qsizetype units = editedUnits(key, column))
+            LimitLineEdit(combo->lineEdit(), units);
         combo->SetTarget(&m_editText, nullptr);
         connect(combo, &CInplaceCombo::changed, this, &ObjectListCtrl::EndCellEdit);
         connect(combo, &CInplaceCombo::unchanged, this, &ObjectListCtrl::MoveCellEditor);
@@ -210,6 +213,8 @@ void ObjectListCtrl::openEditor(int row, int column, const QString* shown)
         m_editorIsCombo = true;
     } else {
         auto* edit = new CInplaceEdit(this, rect.width());
+        if (const qsizetype units = editedUnits(key, column))
+            LimitLineEdit(edit, units);
         edit->SetTarget(&m_editText, nullptr);
         connect(edit, &CInplaceEdit::changed, this, &ObjectListCtrl::EndCellEdit);
         connect(edit, &CInplaceEdit::unchanged, this, &ObjectListCtrl::MoveCellEditor);
@@ -346,6 +351,30 @@ qint32 ObjectListCtrl::editedValueType(qint32 key, int column) const
     send(info);
     FieldValue type;
     return info.found && info.row.GetFieldValue(VariableListField::VarType, type) ? type.GetInt() : record.type;
+}
+
+qsizetype ObjectListCtrl::editedUnits(qint32 key, int column) const
+{
+    const ColumnRecord& record = m_columns.at(column);
+    qsizetype units = 0;
+    const auto keeps = [&units](qsizetype kept) {
+        if (kept > 0)
+            units = units > 0 ? std::min(units, kept) : kept;
+    };
+    // The list's own field, which shows the text again, and for a default
+    // value the variable's type, which its values take.
+    keeps(FieldDescriptor::TextUnitsOfType(record.type));
+    keeps(FieldDescriptor::TextUnitsOfType(editedValueType(key, column)));
+    const bool name = record.fieldId == VariableListField::Name;
+    const bool defaultValue = record.fieldId == VariableListField::DefaultValue;
+    if (IsVariableList(m_topic) && (name || defaultValue)) {
+        // Both are properties of the variable's field: the store cuts each
+        // to the units of a name, and keeps a default in a size of its own.
+        keeps(FieldDescriptor::kNameUnits);
+        if (defaultValue)
+            keeps(FieldDescriptor::kDefaultUnits);
+    }
+    return units;
 }
 
 bool ObjectListCtrl::refuseBadValue(int row, int column, const QString& text)

@@ -13,6 +13,7 @@
 #include "store/fielddescriptor.h"
 #include "store/oledate.h"
 #include "ui/dialogtext.h"
+#include "ui/lineeditlimit.h"
 #include "ui/typologytabledlg.h"
 
 #include <QApplication>
@@ -164,8 +165,8 @@ CLogicalActivationDlg::CLogicalActivationDlg(QWidget* parent, RequestOwner* owne
     SetControlId(m_value, Control::Value);
     m_value->setEditable(true);
     m_value->setInsertPolicy(QComboBox::NoInsert);
-    m_value->lineEdit()->setMaxLength(int(conditions::kFieldUnits));
     m_value->lineEdit()->setValidator(new ConditionValueValidator(m_value));
+    LimitLineEdit(m_value->lineEdit(), conditions::kFieldUnits);
     valueLayout->addWidget(valueLabel);
     valueLayout->addWidget(m_value, 1);
 

@@ -7,6 +7,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
+#include "ui/lineeditlimit.h"
 #include "ui/treeimages.h"
 #include "ui/windowplacement.h"
 
@@ -63,8 +64,8 @@ public:
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            line->setMaxLength(kMaxSearchTermLength);
             line->setValidator(MakeTermValidator(line));
+            LimitLineEdit(line, kMaxSearchTermLength);
         }
         return editor;
     }
@@ -557,8 +558,8 @@ CSearchExtDlg::CSearchExtDlg(QWidget* parent) : CSearchDlgBase(SearchDlgIds::Ext
         }
         auto* box = new QLineEdit(this);
         SetControlId(box, TermBoxes[k]);
-        box->setMaxLength(kMaxSearchTermLength);
         box->setValidator(MakeTermValidator(box));
+        LimitLineEdit(box, kMaxSearchTermLength);
         m_termBoxes.append(box);
         layout->addWidget(box, k + 1, 1);
         connect(box, &QLineEdit::textChanged, this, [this] { UpdateEnabling(); });

@@ -2,6 +2,7 @@
 
 #include "foundation/propertylist.h"
 #include "ui/colorpicdlg.h"
+#include "ui/lineeditlimit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,9 +80,9 @@ public:
         if (!cell || index.column() != 1)
             return nullptr;
         switch (cell->kind) {
-        case PropertyCellKind::Text: return new QLineEdit(parent);
-        case PropertyCellKind::Folder: return new PathEdit(parent, true);
-        case PropertyCellKind::File: return new PathEdit(parent, false);
+        case PropertyCellKind::Text: return limited(new QLineEdit(parent), *cell);
+        case PropertyCellKind::Folder: return limited(new PathEdit(parent, true), *cell);
+        case PropertyCellKind::File: return limited(new PathEdit(parent, false), *cell);
         case PropertyCellKind::Number:
             if (cell->number.IsInteger()) {
                 auto* spin = new QSpinBox(parent);
@@ -192,6 +193,19 @@ public:
     }
 
 private:
+    /// The editor of a text takes no more than the field its value goes to.
+    static QWidget* limited(QLineEdit* edit, const PropertyCell& cell)
+    {
+        if (cell.textUnits > 0)
+            LimitLineEdit(edit, cell.textUnits);
+        return edit;
+    }
+    static QWidget* limited(PathEdit* path, const PropertyCell& cell)
+    {
+        limited(path->Edit(), cell);
+        return path;
+    }
+
     PropertyCell* CellAt(const QModelIndex& index) const
     {
         const int i = index.siblingAtColumn(0).data(kCellRole).toInt();
@@ -326,6 +340,7 @@ CPropertyStore* CPropertyValue::BuildGrid()
                         : r.GetType() == PropertyType::Folder ? PropertyCellKind::Folder
                                                               : PropertyCellKind::File;
             cell.text = r.GetValue();
+            cell.textUnits = r.GetTextUnits();
             break;
         case PropertyType::Number:
         case PropertyType::Integer:

@@ -70,6 +70,7 @@ struct PropertyCell {
     PropertyCellKind kind = PropertyCellKind::Text;
     quint32 style = 0;
     QString text;                          ///< Text, Folder, File
+    qsizetype textUnits = 0;               ///< Text, Folder, File: what the editor takes; 0 any length
     CExtUpDown number;                     ///< Number
     QList<PropertyComboEntry> entries;     ///< Combo
     QList<QPixmap> images;                 ///< Combo

@@ -1,5 +1,7 @@
 #include "ui/redit4list.h"
 
+#include "ui/lineeditlimit.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -56,7 +58,7 @@ bool CREdit4List::Create(QWidget* parent, QObject* owner, const QRect& rect, con
     setGeometry(rect);
     m_edit = new QLineEdit(this);
     m_edit->setFrame(false);
-    m_edit->setMaxLength(std::max(1, limit));
+    LimitLineEdit(m_edit, std::max(1, limit));
     m_edit->setGeometry(rect.translated(-rect.topLeft()).adjusted(kInset, kInset, -kInset, -kInset));
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);

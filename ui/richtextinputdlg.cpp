@@ -2,6 +2,7 @@
 
 #include "foundation/help.h"
 #include "foundation/stringstore.h"
+#include "ui/lineeditlimit.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ CRichTextInputDlg::CRichTextInputDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(LoadString(Text::Title));
     m_edit = new QLineEdit(this);
-    m_edit->setMaxLength(kMaxLength);
+    LimitLineEdit(m_edit, kMaxLength);
     m_edit->setMinimumWidth(300);
     m_edit->setAccessibleName(LoadString(Text::Caption));
 

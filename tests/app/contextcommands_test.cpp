@@ -27,6 +27,7 @@
 #include "app/helpcontroller.h"
 #include "app/contextcommands.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -456,6 +457,31 @@ TEST_F(ContextCommandsTest, ACommentIsCutToItsFieldOnAWholeCharacter)
         Choose(ObjectKind::Codings, coding, 20147, PaneControlId::RetrievedSegments);
         EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Codings, coding, CodingField::Comment), c.kept);
     }
+}
+
+// A comment typed into the codings list past what the project keeps was
+// shown whole by the cell and stored cut, the rest lost unseen. The cell
+// stops where the project does: what it shows is what is stored.
+TEST_F(ContextCommandsTest, ACommentTypedIntoTheCodingsListIsStoredAsTheCellShowsIt)
+{
+    ClickMenuCommand(*frame, kWindowMenu, ListWindowCommand::CodingsList);
+    ObjectListWindow* window = List(CListWindows::Codings);
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    ObjectListCtrl* list = window->List1();
+    ASSERT_GT(list->RowCount(), 0);
+    const qint32 coding = list->KeyAt(0);
+    DoubleClickListCell(list, coding, CodingField::Comment);
+    auto* combo = qobject_cast<QComboBox*>(list->CellEditor());
+    QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(list->CellEditor());
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, QString(146, u'L') + QStringLiteral("TAIL"));
+    const QString shown = line->text();
+    EXPECT_EQ(shown, QString(127, u'L'));   // a comment's field holds 127 units
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Codings, coding, CodingField::Comment), shown);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }
 
 TEST_F(ContextCommandsTest, ColouringAsksAboutSubcodesOnlyWhenThereAreSome)

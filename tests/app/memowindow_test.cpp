@@ -263,6 +263,40 @@ TEST_F(MemoWindowTest, EditsOfTwoMemosAreStoredOnSwitchCloseAndReopen)
     EXPECT_EQ(two.codes, QList<qint32>{codes[1]});
 }
 
+// The title and author cells took any length, and the memo kept only the
+// first units of either. They take no more than the memo keeps: the file
+// holds what they show.
+TEST_F(MemoWindowTest, TheTitleAndAuthorCellsTakeNoMoreThanTheMemoKeeps)
+{
+    OpenFromList(first);
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window(), testutil::kEventWaitMs));
+    CPropertyGridWnd* grid = Window()->Header()->Grid()->Grid();
+    QStringList shown;
+    for (const char* cell : {"Memo", "Author"}) {
+        SCOPED_TRACE(cell);
+        QTreeWidgetItem* item = grid->FindItem(QString(), QString::fromLatin1(cell));
+        ASSERT_NE(item, nullptr);
+        grid->setCurrentItem(item, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* edit = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString(80, u'M'));
+        shown.append(edit->text());
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The cell takes the text and its editor goes before the next opens.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A memo's title and author fields hold 63 units each.
+    EXPECT_EQ(shown, QStringList(2, QString(63, u'M')));
+    frame->close();
+    const StoredMemo stored = ReadMemoFromFile(path, first);
+    EXPECT_EQ(stored.title, shown.value(0));
+    EXPECT_EQ(stored.author, shown.value(1));
+}
+
 TEST_F(MemoWindowTest, AnEmptyMemoShowsTheDefaultParagraphAndLoadingWritesNothing)
 {
     const QByteArray before = MemoText(third);

@@ -32,6 +32,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -511,6 +512,32 @@ TEST_F(DocumentProperties, TheFlagAndTheLinksAreWrittenBack)
     const QString link = Field(ObjectKind::Documents, doc, DocumentField::ExtLink2);
     EXPECT_GT(link.size(), 0);
     EXPECT_LT(link.size(), 400);
+}
+
+// A link typed into its cell past what its field keeps was stored cut. The
+// cell stops there: the document keeps what it shows.
+TEST_F(DocumentProperties, ALinkTypedIntoItsCellIsStoredAsTheCellShowsIt)
+{
+    const qint32 doc = AddDocument();
+    QString shown;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CPropertiesDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        CPropertyGridWnd* grid = dialog->Grid()->Grid();
+        grid->setCurrentItem(grid->FindItem(QString(), LoadString(OptionsText::Link1)), 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        // The dialog closes whatever was found, so that the test goes on.
+        if (auto* edit = grid->viewport()->findChild<QLineEdit*>()) {
+            QTest::keyClicks(edit, QStringLiteral("https://example.org/") + QString(200, u'x'));
+            shown = edit->text();
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(dialog, 1)), Qt::LeftButton);
+    });
+    frame->DocumentProperties().ShowTextProperties(ObjectKind::Documents, doc);
+    ASSERT_FALSE(shown.isEmpty()) << "no editor opened on the link's cell";
+    EXPECT_EQ(shown.size(), 127);   // a link's field holds 127 units
+    EXPECT_EQ(Field(ObjectKind::Documents, doc, DocumentField::ExtLink1), shown);
 }
 
 TEST_F(DocumentProperties, AMediaFileSetsOneMarkOverItsLengthButLeavesTwoAlone)

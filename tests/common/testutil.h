@@ -59,6 +59,18 @@ inline QString ShowControls(const QString& text)
     return out;
 }
 
+/// Whether the text holds half of a character of two UTF-16 units.
+inline bool HasHalfCharacter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 inline QByteArray ReadFile(const QString& path)
 {
     QFile f(path);

@@ -1,5 +1,6 @@
 #include "panes/objectlistctrl.h"
 
+#include "common/testutil.h"
 #include "document/objectlistregistry.h"
 #include "document/storeaccess.h"
 #include "listfixture.h"
@@ -41,14 +42,19 @@ QList<qint32> OracleOrder(CKorDoc& doc, qint32 topic, qint32 fieldId, QList<qint
     return keys;
 }
 
-/// Types the keys into the widget one by one, letters beyond ASCII too.
+/// Types the keys into the widget one by one, letters beyond ASCII too; a
+/// character of two units comes in one key, as a keyboard sends it.
 void TypeKeys(QWidget* widget, const QString& keys)
 {
-    for (const QChar key : keys) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key(key.toUpper().unicode()), Qt::NoModifier, QString(key));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key(key.toUpper().unicode()), Qt::NoModifier, QString(key));
+    for (qsizetype i = 0; i < keys.size();) {
+        const qsizetype units = keys.at(i).isHighSurrogate() && i + 1 < keys.size() ? 2 : 1;
+        const QString text = keys.mid(i, units);
+        const auto key = Qt::Key(units == 1 ? keys.at(i).toUpper().unicode() : int(Qt::Key_unknown));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QApplication::sendEvent(widget, &press);
         QApplication::sendEvent(widget, &release);
+        i += units;
     }
 }
 
@@ -530,6 +536,88 @@ TEST_F(ListTest, CellsEditInPlaceAndRefusedValuesChangeNothing)
     EXPECT_FALSE(list->HasCellEditor());
     EXPECT_TRUE(listOwner.Take().contains(
         QStringLiteral("open(%1,%2,%3)").arg(ObjectKind::Codings).arg(codings[0]).arg(CodingField::Document)));
+}
+
+// A text typed past what its cell's field holds was shown whole by the
+// editor and stored cut, the rest lost unseen. The editor takes no more than
+// the project keeps: what it shows is what is stored, and a character of
+// two units that does not fit whole is left out, not cut in half.
+TEST_F(ListTest, ACellEditorTakesNoMoreThanTheProjectKeeps)
+{
+    // A long text variable: its default value is held to what the variable's
+    // field keeps, not to the size of its values.
+    FieldDescriptor place;
+    place.Name = "Place";
+    place.Type = FieldType::LongText;
+    place.State = FieldState::UserVariable;
+    ASSERT_TRUE(db().AddField(ObjectKind::Documents, place));
+    const qint32 mark = doctest::AddRow(db(), ObjectKind::MediaMarks,
+                                        {{MediaMarkField::Document, docs[0]},
+                                         {MediaMarkField::Begin, QStringLiteral("00:00:00.000")},
+                                         {MediaMarkField::End, QStringLiteral("00:00:05.000")}});
+    ASSERT_NE(mark, 0);
+    const auto variable = [this, &place] {
+        FieldDescriptor field;
+        EXPECT_TRUE(db().GetFieldDescriptor(ObjectKind::Documents, place.ID, field));
+        return field;
+    };
+    const auto valueOf = [this](qint32 topic, qint32 key, qint32 field) {
+        return [this, topic, key, field] { return doctest::ValueOf(db(), topic, key, field); };
+    };
+
+    struct EditedCell {
+        const char* name;
+        qint32 topic;
+        bool variables;   // the window's list of variables
+        qint32 key;
+        qint32 field;
+        int units;        // what the project keeps of the text
+        std::function<QString()> stored;
+    };
+    const EditedCell cells[] = {
+        {"a coding's comment", ObjectKind::Codings, false, codings[0], CodingField::Comment, 127,
+         valueOf(ObjectKind::Codings, codings[0], CodingField::Comment)},
+        {"a media mark's comment", ObjectKind::MediaMarks, false, mark, MediaMarkField::Comment, 127,
+         valueOf(ObjectKind::MediaMarks, mark, MediaMarkField::Comment)},
+        {"a variable's name", ObjectKind::Documents, true, place.ID, VariableListField::Name, 63,
+         [&] { return variable().Name; }},
+        {"a variable's default value", ObjectKind::Documents, true, place.ID, VariableListField::DefaultValue, 63,
+         [&] { return variable().DefaultValue; }},
+    };
+    const QString twoUnits = QString::fromUcs4(U"\U0001F600");
+    struct Typing {
+        const char* name;
+        std::function<QString(int units)> keys;
+        std::function<QString(int units)> shown;
+    };
+    const Typing typings[] = {
+        {"letters past the end", [](int units) { return QString(units + 19, u'L') + QStringLiteral("TAIL"); },
+         [](int units) { return QString(units, u'L'); }},
+        {"a character of two units across the end",
+         [&](int units) { return QString(units - 1, u'L') + twoUnits + QStringLiteral("TAIL"); },
+         [](int units) { return QString(units - 1, u'L') + u'T'; }},
+    };
+    for (const EditedCell& cell : cells) {
+        ObjectListWindow* window = Open(cell.topic, cell.variables);
+        ObjectListCtrl* list = cell.variables ? window->List2() : window->List1();
+        for (const Typing& typing : typings) {
+            SCOPED_TRACE(std::string(cell.name) + ", " + typing.name);
+            DoubleClick(list, Cell(list, list->Model()->RowOfKey(cell.key), cell.field));
+            QLineEdit* editor = EditorLine(list);
+            ASSERT_TRUE(editor);
+            editor->selectAll();
+            TypeKeys(editor, typing.keys(cell.units));
+            const QString shown = editor->text();
+            EXPECT_EQ(shown, typing.shown(cell.units));
+            EXPECT_FALSE(testutil::HasHalfCharacter(shown));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(cell.stored(), shown);
+            EXPECT_EQ(Text(list, list->Model()->RowOfKey(cell.key), cell.field), shown);
+            list->CloseCellEditor(false);
+            QCoreApplication::processEvents();
+        }
+    }
 }
 
 TEST_F(ListTest, BooleansToggleAndCategorialValuesComeInAComboOfAtMost21Rows)

@@ -173,6 +173,45 @@ TEST_F(PropertyGridTest, ATypedNumberOutsideTheRangeIsRefused)
     EXPECT_NE(list.GetInt(6), 250);
 }
 
+// A text cell took any length, and the field its value is written to kept
+// only its first units. The cell takes no more than the record allows.
+TEST_F(PropertyGridTest, ATextCellTakesNoMoreThanItsRecordAllows)
+{
+    struct Case {
+        qint32 id;
+        PropertyType type;
+        const char* name;
+        qsizetype units;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {1, PropertyType::Text, "Text", 6, "abcdef"},
+        {2, PropertyType::Folder, "Folder", 6, "abcdef"},
+        {3, PropertyType::File, "File", 6, "abcdef"},
+        {4, PropertyType::Text, "Free", 0, "abcdefghij"},
+    };
+    CPropertyList list;
+    for (const Case& c : cases)
+        list.Add(Record(c.id, c.type, QString::fromLatin1(c.name), QStringLiteral("old")));
+    for (const Case& c : cases)
+        list.SetTextUnits(c.id, c.units);
+    Show(list);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(QString::fromLatin1(c.name));
+        QTest::keyClick(grid.Grid(), Qt::Key_F2);
+        auto* edit = qobject_cast<QLineEdit*>(Editor());
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("abcdefghij"));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.kept));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    grid.Apply();
+    for (const Case& c : cases)
+        EXPECT_EQ(list.GetString(c.id), QString::fromLatin1(c.kept)) << c.name;
+}
+
 TEST_F(PropertyGridTest, ColourCellsAskTheChooser)
 {
     CPropertyList list = EveryType();
