@@ -6,6 +6,7 @@
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "platform/codepage/codepage.h"
@@ -368,8 +369,8 @@ QString LinkTargetResolver::Resolve(const QString& target, ExternalLinkInfo* inf
     }
     if (info) {
         info->isFile = true;
-        info->fileName = fileName.left(259);
-        info->folderOrAddress = separator < 0 ? QString() : target.left(separator).left(259);
+        info->fileName = CutToUnits(fileName, 259);
+        info->folderOrAddress = separator < 0 ? QString() : CutToUnits(target.left(separator), 259);
         info->location = location;
         // Only a regular file is measured, from its directory entry: opening
         // a named pipe would block.

@@ -39,6 +39,16 @@ int ReplaceAllWithSpace(QString& text, const QString& pattern)
     return int(length) * replaced;
 }
 
+QString CutToUnits(const QString& text, qsizetype maxUnits)
+{
+    if (text.size() <= maxUnits)
+        return text;
+    qsizetype units = qMax<qsizetype>(maxUnits, 0);
+    if (units > 0 && text.at(units - 1).isHighSurrogate())
+        --units;
+    return text.left(units);
+}
+
 QString CleanPreviewText(QString text, int maxLength)
 {
     ReplaceAllWithSpace(text, QStringLiteral("\r"));
@@ -51,8 +61,7 @@ QString CleanPreviewText(QString text, int maxLength)
         if (blank >= 0)
             text.truncate(blank);
     }
-    text.truncate(maxLength);
-    return text;
+    return CutToUnits(text, maxLength);
 }
 
 QString FitTextWithEllipsis(const QFontMetrics& metrics, const QString& text, int availableWidth, int extraWidth)

@@ -16,9 +16,14 @@ class QFontMetrics;
 /// empty pattern changes nothing and gives 0.
 int ReplaceAllWithSpace(QString& text, const QString& pattern);
 
+/// The first units of a text, at most maxUnits UTF-16 units, never ending
+/// in the first half of a surrogate pair: what a field of maxUnits keeps.
+QString CutToUnits(const QString& text, qsizetype maxUnits);
+
 /// The one-line preview of a text: paragraph ends (CR) become blanks, blank
 /// runs one blank. With maxLength >= 0 the result is at most maxLength units,
-/// cut before its last blank when the first maxLength + 1 units hold one.
+/// cut before its last blank when the first maxLength + 1 units hold one,
+/// else after its last whole character.
 QString CleanPreviewText(QString text, int maxLength);
 
 /// The text shortened from its end, with "..." appended, until its width

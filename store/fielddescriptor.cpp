@@ -3,16 +3,6 @@
 #include "foundation/stringstore.h"
 #include "store/fieldvalue.h"
 
-QString CutToUnits(const QString& text, qsizetype maxUnits)
-{
-    if (text.size() <= maxUnits)
-        return text;
-    qsizetype units = qMax<qsizetype>(maxUnits, 0);
-    if (units > 0 && text.at(units - 1).isHighSurrogate())
-        --units;
-    return text.left(units);
-}
-
 FieldDescriptor FieldDescriptor::FromFieldRecord(qint32 id, const QString& name, const QString& source, qint32 type,
                                                  qint32 state, qint32 parentTopicId, const QString& defaultValue,
                                                  qint32 categorial)

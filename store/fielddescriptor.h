@@ -1,15 +1,12 @@
 #pragma once
 
+#include "foundation/texthelpers.h"
 #include "store/storeids.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-/// The first units of a text, at most maxUnits UTF-16 units, never ending
-/// in the first half of a surrogate pair.
-QString CutToUnits(const QString& text, qsizetype maxUnits);
 
 /// @short One field of one topic: a row of sys_Fields plus its place in the
 /// topic's packed rows. A plain value; copies are independent.

@@ -48,6 +48,8 @@ TEST(TextHelpers, CleanPreviewText)
         {"abcde fgh", 5, "abcde"},            // the blank right after the limit
         {"ab cd", 5, "ab cd"},
         {"abc", 0, ""},
+        // No blank, and a character of two units across the limit: it goes whole.
+        {QStringLiteral("abcd") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("x"), 5, "abcd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testutil::ShowControls(c.text).toStdString());
