@@ -28,6 +28,8 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 using namespace rowfields;
 
@@ -907,6 +909,20 @@ std::optional<Codings::CommentCut> Codings::CommentCutOfSelection(CodingRecord r
     return CommentCutOfJoin(record);
 }
 
+bool Codings::ShareAPlace(const QList<CodingRecord>& ranges)
+{
+    // The overlap test looks only at codings of the record's document and
+    // page, and of a text range on a page at those of its cell's row.
+    std::set<std::tuple<qint32, qint32, qint32>> places;
+    for (const CodingRecord& range : ranges) {
+        const std::tuple<qint32, qint32, qint32> place{range.TextID, range.Page,
+                                                       range.IsText == kTextRangeOnPage ? range.PosX1 : 0};
+        if (!places.insert(place).second)
+            return true;
+    }
+    return false;
+}
+
 bool Codings::TrySelection(const QList<CodingRecord>& ranges, QList<CommentCut>& cuts)
 {
     cuts.clear();
@@ -955,12 +971,14 @@ bool Codings::CodeSelection(QList<CodingRecord>& ranges, qint32& actionId, bool&
     if (ranges.isEmpty())
         return false;
     // Asked once for the whole selection, before any range is written. A
-    // range after the first may meet what an earlier one widened: several
-    // are tried together, as the coding will go.
+    // range may meet what an earlier one in its place widened: such ranges
+    // are tried together, as the coding will go; ranges each in a place of
+    // their own (table cells, pages) join apart.
     QList<CommentCut> cuts;
-    if (ranges.size() == 1) {
-        if (const std::optional<CommentCut> cut = CommentCutOfSelection(ranges.first()))
-            cuts.append(*cut);
+    if (!ShareAPlace(ranges)) {
+        for (const CodingRecord& range : std::as_const(ranges))
+            if (const std::optional<CommentCut> cut = CommentCutOfSelection(range))
+                cuts.append(*cut);
     } else if (!TrySelection(ranges, cuts)) {
         ShowMessage(LoadString(RefusedWriteText::SelectionNotCoded), MessageKind::Error);
         return false;

@@ -299,6 +299,9 @@ private:
     /// The same for a selection as the browser hands it over; nothing where
     /// it joins no codings.
     std::optional<CommentCut> CommentCutOfSelection(CodingRecord record) const;
+    /// Whether two of the ranges lie in one place (document, page and, for
+    /// a text range on a page, row), where one may meet what another made.
+    static bool ShareAPlace(const QList<CodingRecord>& ranges);
     /// What a selection of several ranges would cut, each coding once with
     /// all it would lose: tried range by range, as the coding does it, in a
     /// transaction rolled back. False when the project refused the trial.
