@@ -820,7 +820,8 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
                 NoteCutComment(target, lost);
             SetText(row, CodingField::Comment, comment);
         }
-        if (extentChanged && record.IsText == 1) {
+        // A trial that is rolled back reads extents and comments alone.
+        if (extentChanged && record.IsText == 1 && !m_trying) {
             // The record's text, preview and shares describe its own extent:
             // those of the stored extent come from the document.
             RowBuffer documentRow;
@@ -935,6 +936,7 @@ bool Codings::TrySelection(const QList<CodingRecord>& ranges, QList<CommentCut>&
         return true;
     const qint32 mark = CodingKeyMark();
     const QScopedValueRollback noted(m_cutComments, {});
+    const QScopedValueRollback trying(m_trying, true);
     {
         // Nothing of the trial stays, nor is heard of: the notices wait for
         // a commit that never comes, and the rows go back.

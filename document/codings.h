@@ -477,6 +477,7 @@ private:
     std::optional<QHash<qint32, QList<qint32>>> m_codingsByAction;
     QList<CommentCut> m_cutComments;  // codings whose joined comment was cut, as noted
     bool m_cutsAgreed = false;    // the user allowed the selection's joins to cut comments
+    bool m_trying = false;        // a selection is tried in a transaction that is rolled back
     QList<qint32> m_made;                // the codings written while recording
     bool m_countAtCommit = false;
     bool m_heldExtentsKnown = true;  // no merge changed a coding since the batch began
