@@ -1,6 +1,6 @@
 #pragma once
 
-class FrameSettings;
+struct FrameSettings;
 class QWidget;
 
 /// @short What a controller may ask of the frame it serves, and nothing
