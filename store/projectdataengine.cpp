@@ -15,8 +15,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <limits>
-
 ProjectDataEngine::ProjectDataEngine(const QString& dataType)
     : m_dataType(dataType), m_version(QLatin1String(schema::kCurrentVersion))
 {
@@ -756,19 +754,31 @@ bool ProjectDataEngine::ReadCodingUndo(qint32 action, QByteArray& bytes)
     return true;
 }
 
-bool ProjectDataEngine::WriteCodingUndo(qint32 action, const QByteArray& bytes)
+bool ProjectDataEngine::ReplaceRowMakingTable(const char* table, const char* columns, const QVariantList& values)
 {
     if (!WriteHeldFirst())
         return false;
+    QStringList names;
+    QStringList marks;
+    for (const QString& column : QString::fromLatin1(columns).split(u',')) {
+        names.append(column.section(u' ', 0, 0));
+        marks.append(QStringLiteral("?"));
+    }
     dao::Transaction transaction(m_db);
-    const bool ok =
-        transaction.IsActive() &&
-        (HasTable(kCodingUndoTable) ||
-         m_db.Execute(QStringLiteral("CREATE TABLE [sys_CodingUndo]([Action] INTEGER PRIMARY KEY, [Data] BLOB);"))) &&
-        m_db.Execute(QStringLiteral("INSERT OR REPLACE INTO [sys_CodingUndo]([Action],[Data]) VALUES(?,?);"),
-                     {action, StoredBlobValue(bytes)}) &&
-        transaction.Commit();
+    const bool ok = transaction.IsActive() &&
+                    (HasTable(table) ||
+                     m_db.Execute(QStringLiteral("CREATE TABLE [%1](%2);").arg(QLatin1String(table), QLatin1String(columns)))) &&
+                    m_db.Execute(QStringLiteral("INSERT OR REPLACE INTO [%1](%2) VALUES(%3);")
+                                     .arg(QLatin1String(table), names.join(u','), marks.join(u',')),
+                                 values) &&
+                    transaction.Commit();
     return ok || FailDb();
+}
+
+bool ProjectDataEngine::WriteCodingUndo(qint32 action, const QByteArray& bytes)
+{
+    return ReplaceRowMakingTable(kCodingUndoTable, "[Action] INTEGER PRIMARY KEY,[Data] BLOB",
+                                 {action, StoredBlobValue(bytes)});
 }
 
 bool ProjectDataEngine::DeleteCodingUndo(qint32 action)
@@ -807,32 +817,22 @@ bool ProjectDataEngine::ListActionsWithoutCodings(QList<ActionWithoutCodings>& a
 
 bool ProjectDataEngine::AddActionWithoutCodings(const ActionWithoutCodings& action)
 {
-    if (!WriteHeldFirst())
-        return false;
     QStringList keys;
     for (const qint32 coding : action.codings)
         keys.append(QString::number(coding));
-    dao::Transaction transaction(m_db);
-    const bool ok = transaction.IsActive() &&
-                    (HasTable(kActionsWithoutCodingsTable) ||
-                     m_db.Execute(QStringLiteral("CREATE TABLE [sys_ActionsWithoutCodings]([Action] INTEGER PRIMARY "
-                                                 "KEY, [Code] INTEGER NOT NULL, [Codings] TEXT NOT NULL);"))) &&
-                    m_db.Execute(QStringLiteral("INSERT OR REPLACE INTO [sys_ActionsWithoutCodings]([Action],[Code],"
-                                                "[Codings]) VALUES(?,?,?);"),
-                                 {action.action, action.code, keys.join(u',')}) &&
-                    transaction.Commit();
-    return ok || FailDb();
+    return ReplaceRowMakingTable(kActionsWithoutCodingsTable,
+                                 "[Action] INTEGER PRIMARY KEY,[Code] INTEGER NOT NULL,[Codings] TEXT NOT NULL",
+                                 {action.action, action.code, keys.join(u',')});
 }
 
 bool ProjectDataEngine::ReserveKey(TopicTable& table, qint32& key)
 {
-    const qint32 greatest = qMax(table.GetLastKey(), table.GetKeyHighWater());
-    if (!IsOpen() || greatest == std::numeric_limits<qint32>::max())
-        return false;
+    qint32 next = 0;
     // The kept mark keeps the key from a row after the next open too.
-    if (!WriteHeldFirst() || !RaiseMark(schema::kKeyMarkPrefix, table.GetTopicId(), greatest + 1))
+    if (!IsOpen() || !table.NextKey(next) || !WriteHeldFirst() ||
+        !RaiseMark(schema::kKeyMarkPrefix, table.GetTopicId(), next))
         return false;
-    key = greatest + 1;
+    key = next;
     table.SetKeyHighWater(key);
     return true;
 }

@@ -260,6 +260,10 @@ private:
     bool CreateSystemTables();
     /// Whether the file has the table (one made with its first row).
     bool HasTable(const char* name);
+    /// Writes the row of values over one of the same key in the table,
+    /// making the table (columns: "[Name] TYPE,...") where the file has
+    /// none yet.
+    bool ReplaceRowMakingTable(const char* table, const char* columns, const QVariantList& values);
     /// Refuses, with the reason, a path that holds no project file: missing,
     /// unreadable, a Jet database or anything else.
     bool CheckFileKind(const QString& path);

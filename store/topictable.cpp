@@ -1,6 +1,7 @@
 #include "store/topictable.h"
 
 #include "foundation/filehelpers.h"
+#include "foundation/texthelpers.h"
 #include "store/dataengine.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -751,12 +752,8 @@ bool TopicTable::AddRow(RowBuffer& buffer, qint32 key)
     if (key >= 0 && FindSlot(key) >= 0)
         return Fail(QStringLiteral("Topic %1 has a row %2 already.").arg(m_topicId).arg(key));
     const bool handedOut = key < 0;
-    if (handedOut) {
-        const qint32 greatest = qMax(GetLastKey(), m_keyHighWater);
-        if (greatest == std::numeric_limits<qint32>::max())
-            return Fail(QStringLiteral("Topic %1 has no key left.").arg(m_topicId));
-        key = greatest + 1;
-    }
+    if (handedOut && !NextKey(key))
+        return Fail(QStringLiteral("Topic %1 has no key left.").arg(m_topicId));
     const qint32 slot = NewSlot();
     WriteInt(SlotData(slot), key);
     buffer.Attach(this, SlotData(slot));
@@ -771,6 +768,15 @@ bool TopicTable::AddRow(RowBuffer& buffer, qint32 key)
         m_owner->Journal(TableOwner::Change::Added, this, slot, nullptr, nullptr);
     if (m_listener)
         m_pendingNew.insert(key, handedOut);
+    return true;
+}
+
+bool TopicTable::NextKey(qint32& key) const
+{
+    const qint32 greatest = qMax(GetLastKey(), m_keyHighWater);
+    if (greatest == std::numeric_limits<qint32>::max())
+        return false;
+    key = greatest + 1;
     return true;
 }
 

@@ -202,6 +202,9 @@ public:
     qint32 GetKeyHighWater() const { return m_keyHighWater; }
     /// Raises the mark; a new key is always above it.
     void SetKeyHighWater(qint32 key) { m_keyHighWater = qMax(m_keyHighWater, key); }
+    /// The key a new row is handed: above every key present and the mark.
+    /// False when no key is left.
+    bool NextKey(qint32& key) const;
 
     /// Keys of all rows in store order (list emptied first).
     void GetAllKeys(QList<qint32>& keys) const;
