@@ -41,11 +41,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <numeric>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -538,7 +540,8 @@ BENCHMARK(BM_AddCodingToCodedDocument)
 /// (argument 1), or two (argument 2, table cells or pages as the browser
 /// hands them over), whose selection is first tried whole in a transaction
 /// rolled back, to see what its joins would cut together, and then coded.
-/// Goal: at most 10 ms median for two ranges. joined: codings merged away.
+/// Goal: at most 10 ms median for two ranges; max is the slowest of the
+/// repetitions. joined: codings merged away.
 void BM_CodeASelectionThatJoinsCodings(benchmark::State& state)
 {
     OpenLargeProject project;
@@ -597,6 +600,7 @@ BENCHMARK(BM_CodeASelectionThatJoinsCodings)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50)
     ->Repetitions(5)
+    ->ComputeStatistics("max", [](const std::vector<double>& runs) { return *std::max_element(runs.cbegin(), runs.cend()); })
     ->ReportAggregatesOnly(true);
 
 /// 10,000 codings added through AddCoding in one transaction, as
