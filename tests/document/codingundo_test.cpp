@@ -931,6 +931,20 @@ TEST_F(CodingUndoTest, ACommandWhoseEveryCodingMergedIsUndoneFromTheListAndGives
         const qint32 newest = NewestAction();
         Reopen();
         const QStringList before = CodingRows();
+        // What each code covers: Fear gains what it is handed, and a move
+        // takes it from Joy; no character is left on no code.
+        std::map<qint32, std::set<qint32>> fearCovers = Covered(fear);
+        std::map<qint32, std::set<qint32>> joyCovers = Covered(joy);
+        for (const auto& [start, finish] : {std::pair{3, 13}, std::pair{20, 25}}) {
+            if (command == Command::MoveOne && start == 20)
+                continue;
+            for (qint32 c = start; c < finish; ++c) {
+                fearCovers[document].insert(c);
+                if (command == Command::InsertMoved || command == Command::MoveOne)
+                    joyCovers[document].erase(c);
+            }
+        }
+        std::erase_if(joyCovers, [](const auto& entry) { return entry.second.empty(); });
 
         messages.texts.clear();
         CodingTally tally;
@@ -947,6 +961,8 @@ TEST_F(CodingUndoTest, ACommandWhoseEveryCodingMergedIsUndoneFromTheListAndGives
         case Command::MoveOne: ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(bridge, fear)); break;
         }
         ASSERT_EQ(tally.made, 0);
+        EXPECT_EQ(Covered(fear), fearCovers);
+        EXPECT_EQ(Covered(joy), joyCovers);
         ASSERT_FALSE(db().HasRow(ObjectKind::Codings, second));
         ASSERT_EQ(Comment(first).size(), kCodingCommentUnits);
         const QString place = QStringLiteral("First: Fear, paragraph 1, \"Alpha beta gamma\"");
