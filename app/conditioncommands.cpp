@@ -11,12 +11,12 @@
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "foundation/waitwindow.h"
 #include "panes/treepanewindow.h"
 #include "platform/profile/privateprofile.h"
 #include "retrieval/intercoderoptdlg.h"
 #include "retrieval/logicalactivationdlg.h"
-#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 #include "ui/treeimages.h"
 

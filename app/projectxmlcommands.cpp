@@ -15,10 +15,10 @@
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "panes/treepanewindow.h"
-#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 
 #include <QDir>

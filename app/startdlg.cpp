@@ -4,7 +4,7 @@
 #include "app/framesettings.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
-#include "store/fielddescriptor.h"
+#include "foundation/texthelpers.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "browser/stripelayout.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
-#include "store/fielddescriptor.h"
+#include "foundation/texthelpers.h"
 #include "ui/sidecolumng.h"
 
 #include <QAbstractTextDocumentLayout>

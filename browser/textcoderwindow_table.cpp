@@ -6,7 +6,7 @@
 
 #include "browser/stripelayout.h"
 #include "foundation/richtexthelpers.h"
-#include "store/fielddescriptor.h"
+#include "foundation/texthelpers.h"
 #include "ui/chartwndc.h"
 
 #include <algorithm>

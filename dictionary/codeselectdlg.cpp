@@ -4,8 +4,8 @@
 #include "dictionary/wordfreqtexts.h"
 #include "foundation/help.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "panes/listids.h"
-#include "store/fielddescriptor.h"
 #include "ui/viewtypeahead.h"
 
 #include <QCheckBox>

@@ -7,10 +7,10 @@
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
-#include "store/fielddescriptor.h"
 #include "ui/redit4list.h"
 
 #include <QDir>

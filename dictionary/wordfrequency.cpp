@@ -9,10 +9,10 @@
 #include "foundation/orderedwork.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/documenttexts.h"
-#include "store/fielddescriptor.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 

@@ -15,6 +15,7 @@
 #include "foundation/optionsrecord.h"
 #include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fielddescriptor.h"

@@ -6,6 +6,7 @@
 #include "document/documentids.h"
 #include "document/objectlistregistry.h"
 #include "document/rowfields.h"
+#include "foundation/texthelpers.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"
 

@@ -12,6 +12,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"
 

@@ -6,8 +6,8 @@
 
 #include "foundation/externalfiles.h"
 #include "foundation/linktarget.h"
+#include "foundation/texthelpers.h"
 #include "store/compressedblob.h"
-#include "store/fielddescriptor.h"
 #include "store/storeids.h"
 
 #include <QSet>

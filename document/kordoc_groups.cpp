@@ -11,6 +11,7 @@
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "foundation/tabledata.h"
+#include "foundation/texthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"

@@ -15,6 +15,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/messageservice.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "foundation/waitwindow.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/rtfformat.h"

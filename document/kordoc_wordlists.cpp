@@ -12,6 +12,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/ids.h"
 #include "foundation/options.h"
+#include "foundation/texthelpers.h"
 #include "platform/files/completesavefile.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"

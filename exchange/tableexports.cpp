@@ -22,6 +22,7 @@
 #include "foundation/stringstore.h"
 #include "foundation/tabledata.h"
 #include "foundation/tablewriter.h"
+#include "foundation/texthelpers.h"
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
 #include "panes/listids.h"

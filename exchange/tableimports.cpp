@@ -23,6 +23,7 @@
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "foundation/waitwindow.h"
 #include "foundation/workbook.h"
 #include "platform/codepage/codepage.h"

@@ -39,14 +39,19 @@ int ReplaceAllWithSpace(QString& text, const QString& pattern)
     return int(length) * replaced;
 }
 
-QString CutToUnits(const QString& text, qsizetype maxUnits)
+qsizetype WholeUnits(QStringView text, qsizetype maxUnits)
 {
     if (text.size() <= maxUnits)
-        return text;
+        return text.size();
     qsizetype units = qMax<qsizetype>(maxUnits, 0);
     if (units > 0 && text.at(units - 1).isHighSurrogate())
         --units;
-    return text.left(units);
+    return units;
+}
+
+QString CutToUnits(const QString& text, qsizetype maxUnits)
+{
+    return text.left(WholeUnits(text, maxUnits));
 }
 
 QString CleanPreviewText(QString text, int maxLength)
@@ -70,10 +75,6 @@ QString FitTextWithEllipsis(const QFontMetrics& metrics, const QString& text, in
         return text;
     const QString ellipsis = QStringLiteral("...");
     const int reserved = metrics.horizontalAdvance(ellipsis) + extraWidth;
-    // A surrogate pair goes as one character: a cut never ends on its first half.
-    const auto whole = [&text](qsizetype length) {
-        return length > 0 && length < text.size() && text.at(length - 1).isHighSurrogate() ? length - 1 : length;
-    };
     const qsizetype first = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
     // The longest prefix that fits, found by halving: widths grow with the
     // prefix, and each measure shapes the text, so a cut of a long text costs
@@ -81,7 +82,8 @@ QString FitTextWithEllipsis(const QFontMetrics& metrics, const QString& text, in
     qsizetype fits = first;
     qsizetype tooLong = text.size();
     while (tooLong - fits > 1) {
-        const qsizetype middle = whole(fits + (tooLong - fits) / 2);
+        // A surrogate pair goes as one character: a cut never ends on its first half.
+        const qsizetype middle = WholeUnits(text, fits + (tooLong - fits) / 2);
         if (middle <= fits)
             break;
         if (metrics.horizontalAdvance(text.left(middle)) + reserved <= availableWidth)

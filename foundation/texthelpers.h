@@ -16,8 +16,10 @@ class QFontMetrics;
 /// empty pattern changes nothing and gives 0.
 int ReplaceAllWithSpace(QString& text, const QString& pattern);
 
-/// The first units of a text, at most maxUnits UTF-16 units, never ending
-/// in the first half of a surrogate pair: what a field of maxUnits keeps.
+/// How many of the text's first UTF-16 units a field of maxUnits keeps: at
+/// most maxUnits, never ending in the first half of a surrogate pair.
+qsizetype WholeUnits(QStringView text, qsizetype maxUnits);
+/// The first WholeUnits of the text: what a field of maxUnits keeps.
 QString CutToUnits(const QString& text, qsizetype maxUnits);
 
 /// The one-line preview of a text: paragraph ends (CR) become blanks, blank

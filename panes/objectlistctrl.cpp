@@ -15,7 +15,6 @@
 #include "panes/listheaderctrl.h"
 #include "panes/listids.h"
 #include "platform/profile/privateprofile.h"
-#include "store/fielddescriptor.h"
 #include "store/fieldvalue.h"
 #include "store/storeids.h"
 #include "store/valuecompare.h"

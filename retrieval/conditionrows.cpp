@@ -1,8 +1,8 @@
 #include "retrieval/conditionrows.h"
 
 #include "foundation/filehelpers.h"
+#include "foundation/texthelpers.h"
 #include "platform/files/completesavefile.h"
-#include "store/fielddescriptor.h"
 #include "store/oledate.h"
 #include "store/storeids.h"
 

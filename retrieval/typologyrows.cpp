@@ -1,6 +1,7 @@
 #include "retrieval/typologyrows.h"
 
 #include "document/projectqueries.h"
+#include "foundation/texthelpers.h"
 #include "store/fielddescriptor.h"
 #include "store/storeids.h"
 

@@ -1,6 +1,7 @@
 #include "store/fielddescriptor.h"
 
 #include "foundation/stringstore.h"
+#include "foundation/texthelpers.h"
 #include "store/fieldvalue.h"
 
 FieldDescriptor FieldDescriptor::FromFieldRecord(qint32 id, const QString& name, const QString& source, qint32 type,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "foundation/texthelpers.h"
 #include "store/storeids.h"
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 #include "store/fieldvalue.h"
 
 #include "foundation/filehelpers.h"
+#include "foundation/texthelpers.h"
 #include "store/compressedblob.h"
 #include "store/rowbuffer.h"
 #include "store/valuecompare.h"
@@ -161,9 +162,7 @@ bool FieldValue::SetText(QStringView text)
 {
     if (!m_target || !IsTextType(Type))
         return false;
-    qsizetype units = qMin(text.size(), TextUnitsOfType(Type));
-    if (units < text.size() && units > 0 && text.at(units - 1).isHighSurrogate())
-        --units;
+    const qsizetype units = WholeUnits(text, TextUnitsOfType(Type));
     std::memset(m_target, 0, size_t(Size));
     if (units > 0)
         std::memcpy(m_target, text.utf16(), size_t(units) * 2);

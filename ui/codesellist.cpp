@@ -1,6 +1,6 @@
 #include "ui/codesellist.h"
 
-#include "store/fielddescriptor.h"
+#include "foundation/texthelpers.h"
 
 #include <algorithm>
 

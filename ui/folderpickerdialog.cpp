@@ -1,6 +1,6 @@
 #include "ui/folderpickerdialog.h"
 
-#include "store/fielddescriptor.h"
+#include "foundation/texthelpers.h"
 
 #include <QFileDialog>
 

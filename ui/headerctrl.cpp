@@ -2,7 +2,6 @@
 
 #include "foundation/stringstore.h"
 #include "foundation/texthelpers.h"
-#include "store/fielddescriptor.h"
 
 #include <QApplication>
 #include <QHelpEvent>

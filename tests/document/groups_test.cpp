@@ -6,6 +6,7 @@
 
 #include "foundation/richtexthelpers.h"
 #include "foundation/tabledata.h"
+#include "foundation/texthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/topicdatabase.h"
 #include "document/activation.h"
