@@ -1231,13 +1231,15 @@ bool Codings::MoveCodingToCode(qint32 coding, qint32 code)
         BeginUndoRecord();
         const auto endRecord = qScopeGuard([this] { EndUndoRecord(); });
         qint32 action = 0;
-        rerun = (transaction.IsActive() && AddCoding(record, action, kWiden, nullptr, false)) || rerun;
+        bool written = false;
+        rerun = (transaction.IsActive() && AddCoding(record, action, kWiden, &written, false)) || rerun;
         moved = transaction.IsActive();
         // The original goes only once the code holds the segment; an undo
-        // of the move brings it back.
+        // of the move brings it back. A coding written or merged took its
+        // comment; an equal one the code held takes it here, once.
         if (moved && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
             RecordPrior(coding, true);
-            moved = m_document.DeleteCodings({coding}) && AppendComment(record.ID, comment);
+            moved = m_document.DeleteCodings({coding}) && (written || AppendComment(record.ID, comment));
         }
         moved = moved && StoreUndoRecord(action, code) && transaction.Commit();
     }
@@ -1307,9 +1309,12 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
             done = added != Added::Failed;
             rerun = added == Added::InRetrieval || rerun;
             taken += Taken(added, record) ? 1 : 0;
+            // Its comment went with a coding written or merged; an equal
+            // one the target held takes it here, once.
             if (done && record.ID != 0 && m_state.HasRow(ObjectKind::Codings, record.ID)) {
                 RecordPrior(coding, true);
-                done = m_document.DeleteCodings({coding}) && AppendComment(record.ID, comment);
+                done = m_document.DeleteCodings({coding}) &&
+                       (added != Added::Refused || AppendComment(record.ID, comment));
             }
         }
         // A coding the batch failed to write leaves its part-written rows to

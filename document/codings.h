@@ -379,10 +379,14 @@ private:
         // without one): what the action changed before is unknown.
         bool priorsKnown = true;
         QHash<qint32, QString> codeNames;  // the priors' codes, to name one deleted since
+        // The codings of their codes that overlapped the priors before the
+        // action, by place: what comes back may overlap them again while
+        // they stand there still.
+        QList<CodingRecord> stood;
     };
     /// What stands in the way of an undo, at one coding.
     struct Obstacle {
-        enum Kind { Changed, CodedSince, CodeGone } kind;
+        enum Kind { Changed, CodedSince, CodeGone, OutsideText } kind;
         CodingRecord coding;  // as it is now, or as the action left it when gone
     };
     /// What an undo puts back.
@@ -390,8 +394,12 @@ private:
         QList<CodingRecord> changed;  // codings it changed, as they come back
         QList<CodingRecord> deleted;  // codings it deleted, as they come back
     };
-    /// Keeps the coding as it is now, unless it is new or kept already.
+    /// Keeps the coding as it is now, unless it is new or kept already,
+    /// with the older codings of its code that overlap it.
     void RecordPrior(qint32 coding, bool deleted);
+    /// The codings of the record's code that overlap it in its place (an
+    /// equal one too), but for those skipped.
+    QList<qint32> OverlapsOf(const CodingRecord& record, QSet<qint32> skip) const;
     /// The coding with its ID, its text only withText; false when it is
     /// absent.
     bool ReadCodingState(qint32 coding, CodingRecord& state, bool withText = false) const;
@@ -471,6 +479,8 @@ private:
     QList<PriorCoding> m_priors;
     QHash<qint32, qsizetype> m_priorAt;  // coding -> index in m_priors
     QHash<qint32, QString> m_priorCodeNames;
+    QList<CodingRecord> m_stood;  // UndoRecord::stood, while recording
+    QSet<qint32> m_stoodKeys;
     // While recording: actions known to keep a record of what they left,
     // and the codings of each action, found in one pass when first needed.
     QSet<qint32> m_tracedActions;

@@ -33,17 +33,21 @@ constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
 // The layouts of a stored undo record: the first kept the codings the action
 // changed or deleted; the second also what it left, to tell later work by;
 // the third also whether it knows what the action changed, and the names of
-// the codes of the codings it keeps.
+// the codes of the codings it keeps; the fourth also the codings that
+// overlapped those before the action.
 constexpr qint32 kFirstUndoRecordVersion = 1;
 constexpr qint32 kSecondUndoRecordVersion = 2;
-constexpr qint32 kUndoRecordVersion = 3;
+constexpr qint32 kThirdUndoRecordVersion = 3;
+constexpr qint32 kUndoRecordVersion = 4;
 constexpr int kUndoRefusedText = 219936;           // "The coding action \"%1\" cannot be undone ..."
+constexpr int kUndoOutsideTextText = 219960;       // "The coding action \"%1\" was not undone: a coding ..."
 constexpr int kChangedByLaterActionLine = 219937;  // "%1 of \"%2\": changed by the later coding action ..."
 constexpr int kChangedSinceLine = 219938;          // "%1 of \"%2\": changed, merged or deleted since"
 constexpr int kCodedSinceLine = 219939;            // "%1 of \"%2\": coded again since on the code"
 constexpr int kUndoLaterFirstLine = 219944;        // "Undo the later coding action \"%1\" first."
 constexpr int kCodeGoneLine = 219951;              // "%1: its code \"%2\" was deleted since, ..."
 constexpr int kUnnamedCodeGoneLine = 219952;       // "%1: its code was deleted since, ..."
+constexpr int kOutsideTextLine = 219959;           // "%1 of \"%2\": lies outside its document's text ..."
 constexpr qsizetype kMaxObstacleLines = 8;
 
 }  // namespace
@@ -179,6 +183,9 @@ QByteArray Codings::EncodeUndoRecord(const UndoRecord& record)
     out << record.priorsKnown << qint32(record.codeNames.size());
     for (auto name = record.codeNames.cbegin(); name != record.codeNames.cend(); ++name)
         out << name.key() << name.value();
+    out << qint32(record.stood.size());
+    for (const CodingRecord& r : record.stood)
+        out << r.ID << r.TextID << r.WordID << r.Page << r.IsText << r.StartChar << r.FinishChar << r.PosX1 << r.PosX2;
     return bytes;
 }
 
@@ -227,7 +234,17 @@ bool Codings::DecodeUndoRecord(const QByteArray& bytes, UndoRecord& record)
         in >> code >> name;
         record.codeNames.insert(code, name);
     }
-    return in.status() == QDataStream::Ok && count >= 0;
+    if (in.status() != QDataStream::Ok || count < 0)
+        return false;
+    if (version == kThirdUndoRecordVersion)
+        return true;
+    in >> count;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        CodingRecord r;
+        in >> r.ID >> r.TextID >> r.WordID >> r.Page >> r.IsText >> r.StartChar >> r.FinishChar >> r.PosX1 >> r.PosX2;
+        record.stood.append(r);
+    }
+    return in.status() == QDataStream::Ok && count >= 0 && record.stood.size() == count;
 }
 
 void Codings::BeginUndoRecord()
@@ -253,12 +270,33 @@ void Codings::RecordPrior(qint32 coding, bool deleted)
     if (!m_db.ReadRow(ObjectKind::Codings, coding, row, true))
         return;
     prior.record.CopyFrom(row, true);
+    // What overlapped it before the action is no later work: its undo may
+    // put the coding back over them again.
+    for (const qint32 met : OverlapsOf(prior.record, {coding})) {
+        CodingRecord stood;
+        if (met <= m_recordMark && !m_stoodKeys.contains(met) && ReadCodingState(met, stood)) {
+            m_stoodKeys.insert(met);
+            m_stood.append(stood);
+        }
+    }
     // Named while it exists: an undo that finds it deleted says which it was.
     if (!m_priorCodeNames.contains(prior.record.WordID))
         m_priorCodeNames.insert(prior.record.WordID,
                                 m_db.FormatRowDisplay(ObjectKind::Codes, prior.record.WordID, false));
     m_priorAt.insert(coding, m_priors.size());
     m_priors.append(std::move(prior));
+}
+
+QList<qint32> Codings::OverlapsOf(const CodingRecord& record, QSet<qint32> skip) const
+{
+    QList<qint32> met;
+    for (;;) {
+        CodingRecord probe = record;
+        if (ScanOverlaps(probe, OverlapMode::Replace, m_db, skip) == OverlapResult::Free || skip.contains(probe.ID))
+            return met;
+        met.append(probe.ID);
+        skip.insert(probe.ID);
+    }
 }
 
 bool Codings::ReadCodingState(qint32 coding, CodingRecord& state, bool withText) const
@@ -297,6 +335,7 @@ bool Codings::StoreUndoRecord(qint32& action, qint32 code)
     const QList<PriorCoding> priors = std::exchange(m_priors, {});
     const QList<qint32> made = std::exchange(m_made, {});
     record.codeNames = std::exchange(m_priorCodeNames, {});
+    record.stood = std::exchange(m_stood, {});
     // An action named by a coding written while recording began with it,
     // as does one that takes a number of its own below.
     const bool fresh = action == 0 || action > m_recordMark;
@@ -307,12 +346,16 @@ bool Codings::StoreUndoRecord(qint32& action, qint32 code)
         if (ReadCodingState(coding, left.state) && left.state.TAID == action)
             record.left.append(std::move(left));
     }
+    // A coding the action met but left as it was needs no undo; where
+    // the action took a coding into it, it still names the action.
+    QList<qint32> met;
     for (const PriorCoding& prior : priors) {
         LeftCoding left{false, {}};
         if (!prior.deleted && ReadCodingState(prior.record.ID, left.state)) {
-            // A coding the action met but left as it was needs no undo.
-            if (StoredAsRecorded(prior.record))
+            if (StoredAsRecorded(prior.record)) {
+                met.append(prior.record.ID);
                 continue;
+            }
             record.left.append(std::move(left));
         }
         record.priors.append(prior);
@@ -328,7 +371,7 @@ bool Codings::StoreUndoRecord(qint32& action, qint32 code)
     TopicTable* table = m_db.GetTable(ObjectKind::Codings);
     if (!m_state.m_engine || !table || (action == 0 && !m_state.m_engine->ReserveKey(*table, action)))
         return false;
-    ProjectDataEngine::ActionWithoutCodings listed{action, code, {}};
+    ProjectDataEngine::ActionWithoutCodings listed{action, code, met};
     for (const LeftCoding& left : std::as_const(record.left))
         listed.codings.append(left.state.ID);
     return AddToUndoRecord(action, record, fresh) && m_state.m_engine->AddActionWithoutCodings(listed);
@@ -359,6 +402,14 @@ bool Codings::AddToUndoRecord(qint32 action, const UndoRecord& part, bool fresh)
         }
         for (auto name = part.codeNames.cbegin(); name != part.codeNames.cend(); ++name)
             record.codeNames.insert(name.key(), name.value());
+        // A coding keeps the place it had before the first.
+        QSet<qint32> stood;
+        for (const CodingRecord& coding : std::as_const(record.stood))
+            stood.insert(coding.ID);
+        for (const CodingRecord& coding : part.stood) {
+            if (!stood.contains(coding.ID))
+                record.stood.append(coding);
+        }
     }
     return WriteUndoRecord(action, EncodeUndoRecord(record), inSettings);
 }
@@ -369,6 +420,8 @@ void Codings::EndUndoRecord()
     m_priors.clear();
     m_priorAt.clear();
     m_priorCodeNames.clear();
+    m_stood.clear();
+    m_stoodKeys.clear();
     m_made.clear();
     m_tracedActions.clear();
     m_codingsByAction.reset();
@@ -527,19 +580,30 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
         plan.changed.append(back);
     }
 
-    // What comes back must not meet a coding of its code that stays: that
-    // text was coded on the code again since.
+    // What comes back must not meet a coding of its code that stays, unless
+    // that coding met it before the action and stands as it stood then: any
+    // other was coded, moved or resized onto the text since.
     QSet<qint32> settled(own.cbegin(), own.cend());
     for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted})
         for (const CodingRecord& back : *list)
             settled.insert(back.ID);
+    QHash<qint32, const CodingRecord*> stood;
+    for (const CodingRecord& coding : record.stood)
+        stood.insert(coding.ID, &coding);
     for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted}) {
         for (const CodingRecord& back : *list) {
-            CodingRecord probe = back;
-            CodingRecord met;
-            if (ScanOverlaps(probe, OverlapMode::Replace, m_db, settled) != OverlapResult::Free &&
-                ReadCodingState(probe.ID, met))
-                stand(Obstacle::CodedSince, met);
+            // A record read from the file may be damaged: what lies outside
+            // its document's text is not put back.
+            if (!FitsItsDocument(back)) {
+                stand(Obstacle::OutsideText, back);
+                continue;
+            }
+            for (const qint32 coding : OverlapsOf(back, settled)) {
+                CodingRecord met;
+                const CodingRecord* before = stood.value(coding);
+                if (ReadCodingState(coding, met) && !(before && SamePlace(met, *before)))
+                    stand(Obstacle::CodedSince, met);
+            }
         }
     }
     return obstacles;
@@ -608,6 +672,12 @@ QString Codings::RefusalText(qsizetype n, const QList<CodingAction>& actions, co
             continue;
         }
         const QString code = m_db.FormatRowDisplay(ObjectKind::Codes, coding.WordID, false);
+        if (obstacle.kind == Obstacle::OutsideText) {
+            lines.append(LoadString(kOutsideTextLine)
+                             .arg(where, code)
+                             .arg(m_db.GetIntValue(ObjectKind::Documents, coding.TextID, DocumentField::Size)));
+            continue;
+        }
         const int text = obstacle.kind == Obstacle::CodedSince ? kCodedSinceLine
                          : later != changes.cend()             ? kChangedByLaterActionLine
                                                                : kChangedSinceLine;
@@ -616,7 +686,12 @@ QString Codings::RefusalText(qsizetype n, const QList<CodingAction>& actions, co
     QStringList undoFirst;
     for (const qsizetype later : first)
         undoFirst.append(LoadString(kUndoLaterFirstLine).arg(ActionLine(actions.at(later))));
-    return LoadString(kUndoRefusedText).arg(ActionLine(actions.at(n)), (undoFirst + lines).join(u'\n'));
+    // A coding outside its text is no later work: the headline says so.
+    const bool onlyOutside = std::all_of(obstacles.cbegin(), obstacles.cend(), [](const Obstacle& obstacle) {
+        return obstacle.kind == Obstacle::OutsideText;
+    });
+    return LoadString(onlyOutside ? kUndoOutsideTextText : kUndoRefusedText)
+        .arg(ActionLine(actions.at(n)), (undoFirst + lines).join(u'\n'));
 }
 
 QList<qint32> Codings::UnrestorableCodings(qint32 n)
@@ -692,12 +767,6 @@ bool Codings::UndoCodingAction(qint32 n, QString* refusal)
         if (refusal)
             *refusal = RefusalText(n, actions, obstacles, later, record.codeNames);
         return false;
-    }
-    // A record read from the file places no coding outside its document's
-    // text: one that would is damaged, and nothing of it is put back.
-    for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted}) {
-        if (!std::all_of(list->cbegin(), list->cend(), [this](const CodingRecord& back) { return FitsItsDocument(back); }))
-            return false;
     }
     // Without a record, an action listed apart has nothing to give back.
     if (stored.isEmpty())

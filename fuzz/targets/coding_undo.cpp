@@ -1,11 +1,12 @@
 // The undo record of a coding action, read from the project: an undo it
 // cannot carry out leaves the project as it was; one it carries out leaves
-// no two codings of one code overlapping and every coding in its document.
+// every coding in its document. Which codings overlapped before the action
+// is the record's to say: codings it puts back over each other lose
+// nothing, so no overlap is a fault here.
 #include "fuzz/common/fuzzharness.h"
 #include "fuzz/targets/fuzztargets.h"
 
 #include "document/codings.h"
-#include "document/codingtext.h"
 #include "document/documentids.h"
 #include "document/storeaccess.h"
 #include "store/projectdataengine.h"
@@ -15,35 +16,6 @@
 #include <QList>
 
 #include <tuple>
-
-namespace {
-
-/// Two codings of one code in one document and page that overlap.
-QString FirstOverlap(const TopicDatabase& db)
-{
-    QList<qint32> keys;
-    db.GetAllKeys(ObjectKind::Codings, keys);
-    const auto field = [&db](qint32 key, qint32 id) { return db.GetIntValue(ObjectKind::Codings, key, id); };
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        for (qsizetype j = i + 1; j < keys.size(); ++j) {
-            const qint32 a = keys.at(i);
-            const qint32 b = keys.at(j);
-            if (field(a, CodingField::Document) != field(b, CodingField::Document) ||
-                field(a, CodingField::Code) != field(b, CodingField::Code) ||
-                field(a, CodingField::Page) != field(b, CodingField::Page) || field(a, CodingField::Code) == 0)
-                continue;
-            const CodingExtent first{field(a, CodingField::StartChar), field(a, CodingField::FinishChar),
-                                     field(a, CodingField::PosX1), field(a, CodingField::PosX2)};
-            const CodingExtent second{field(b, CodingField::StartChar), field(b, CodingField::FinishChar),
-                                      field(b, CodingField::PosX1), field(b, CodingField::PosX2)};
-            if (CodingExtentsConflict(first, second, false))
-                return QStringLiteral("codings %1 and %2 overlap").arg(a).arg(b);
-        }
-    }
-    return {};
-}
-
-}  // namespace
 
 int FuzzCodingUndo(const uint8_t* data, size_t size)
 {
@@ -86,8 +58,6 @@ int FuzzCodingUndo(const uint8_t* data, size_t size)
         fuzzing::CheckSameProject(kName, before, scratch.Snapshot(), QStringLiteral("the refused undo"));
         return 0;
     }
-    if (const QString overlap = FirstOverlap(db); !overlap.isEmpty())
-        fuzzing::Fail(kName, QStringLiteral("the undo left %1").arg(overlap));
     fuzzing::CheckCodingsInside(kName, doc);
     return 0;
 }

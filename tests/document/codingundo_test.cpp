@@ -9,8 +9,10 @@
 #include "document/codings.h"
 #include "document/projectqueries.h"
 #include "document/rowfields.h"
+#include "store/rowbuffer.h"
 #include "store/topicdatabase.h"
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -105,6 +107,16 @@ protected:
                 break;
         }
         return action;
+    }
+    /// Where the action stands in the undo list, counted from the newest; -1
+    /// when it is not listed.
+    qint32 ActionIndex(qint32 action)
+    {
+        for (qint32 n = 0;; ++n) {
+            const qint32 at = ActionAt(n);
+            if (at == action || at == 0)
+                return at == action ? n : -1;
+        }
     }
     /// The undo of the n-th action, which must be refused and change no
     /// coding: what it said.
@@ -1063,10 +1075,13 @@ TEST_F(CodingUndoTest, ACutCommentEndsOnAWholeCharacterInEveryPathThatCutsIt)
     const QString added = face + QStringLiteral(" joined");
     const QString kept = own + QStringLiteral("\n\n");  // the face would stand at 126-127
     ASSERT_EQ(kept.size(), kCodingCommentUnits - 1);
-    enum class Path { Move, MoveOne, SelectionJoin, SetComment, ReplaceComment };
+    enum class Path { Move, MoveOne, MoveInto, MoveOneInto, SelectionJoin, SetComment, ReplaceComment };
     const std::pair<const char*, Path> cases[] = {
         {"move codings here onto one of the same extent", Path::Move},
         {"one coding moved onto the code", Path::MoveOne},
+        // The merge passes the comment on: nothing passes it a second time.
+        {"move codings here into a larger coding", Path::MoveInto},
+        {"one coding moved into a larger coding", Path::MoveOneInto},
         {"a selection's join", Path::SelectionJoin},
         {"a comment given to a coding without one", Path::SetComment},
         {"a comment replaced", Path::ReplaceComment},
@@ -1080,10 +1095,13 @@ TEST_F(CodingUndoTest, ACutCommentEndsOnAWholeCharacterInEveryPathThatCutsIt)
         messages.texts.clear();
         switch (path) {
         case Path::Move:
-        case Path::MoveOne: {
-            const qint32 source = Code(joy, 0, 16);
+        case Path::MoveOne:
+        case Path::MoveInto:
+        case Path::MoveOneInto: {
+            const bool into = path == Path::MoveInto || path == Path::MoveOneInto;
+            const qint32 source = into ? Code(joy, 3, 8) : Code(joy, 0, 16);
             ASSERT_TRUE(doc.SetCodingComment(target, own) && doc.SetCodingComment(source, added));
-            if (path == Path::Move) {
+            if (path == Path::Move || path == Path::MoveInto) {
                 CodingTally tally;
                 doc.GetCodings().SetPendingCodings(joy, false);
                 ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
@@ -1146,4 +1164,218 @@ TEST_F(CodingUndoTest, TheQuestionBeforeAJoinCountsTheWholeCharactersItWouldCut)
         EXPECT_TRUE(messages.texts.first().contains(QString::fromUtf8(test.line))) << messages.texts.first().toStdString();
         EXPECT_EQ(CodingRows(), before);
     }
+}
+
+// ---- Codings that overlapped before the action, and a merge that changed nothing ----
+
+namespace {
+
+enum class Handing { Move, MoveOne, Insert, CodeSegments };
+
+}  // namespace
+
+class CodingUndoOverlapTest : public CodingUndoTest {
+protected:
+    /// A coding of the code over start-finish laid where the overlap rules
+    /// would not put it: resized there, as the browser's stripes and an
+    /// edit do, or as imports and merges bring them.
+    qint32 Overlapping(qint32 code, qint32 start, qint32 finish, qint32 from = 46)
+    {
+        const qint32 coding = Code(code, from, from + 4);
+        CodingRecord record = Segment(code, start, finish);
+        record.ID = coding;
+        EXPECT_TRUE(coding != 0 && doc.GetCodings().UpdateCodingSegment(record));
+        return coding;
+    }
+    /// Hands Joy's codings to Fear as the command does.
+    void Hand(Handing command, qint32 joys)
+    {
+        CodingTally tally;
+        switch (command) {
+        case Handing::Move:
+        case Handing::Insert:
+            doc.GetCodings().SetPendingCodings(joy, command == Handing::Insert);
+            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
+            break;
+        case Handing::MoveOne: ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(joys, fear)); break;
+        case Handing::CodeSegments: {
+            QList<qint32> codings;
+            db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, joy, codings);
+            std::sort(codings.begin(), codings.end());
+            tally = doc.GetCodings().CodeSegments(codings, fear, 50);
+            ASSERT_GT(tally.made + tally.joined, 0);
+            break;
+        }
+        }
+    }
+};
+
+TEST_F(CodingUndoOverlapTest, WhatOverlappedTheChangedCodingsBeforeTheActionIsNoObstacleToItsUndo)
+{
+    // Fear holds 0-16 (a comment of 100 characters) and another coding that
+    // overlapped it before anything is handed over. Joy's 0-16 (60
+    // characters) lands on Fear's 0-16: its comment is appended and cut,
+    // and the other coding is left as it was. Joy's 41-45, where Fear holds
+    // nothing, makes a coding of the action's own.
+    struct Case {
+        const char* name;
+        Handing command;
+        std::pair<qint32, qint32> other;  // Fear's, or Joy's where onJoy
+        bool onJoy;                       // the moved coding holds it, of its own code
+        bool withOwn;
+    };
+    const Case cases[] = {
+        {"move codings here, one inside the target", Handing::Move, {3, 8}, false, false},
+        {"move codings here, one on the target's extent", Handing::Move, {0, 16}, false, false},
+        {"move codings here, one crossing the target's end", Handing::Move, {12, 30}, false, true},
+        {"one coding moved, one inside the target", Handing::MoveOne, {3, 8}, false, false},
+        {"one coding moved, one crossing the target's end", Handing::MoveOne, {12, 30}, false, false},
+        {"one coding moved, inside it one of its own code", Handing::MoveOne, {3, 8}, true, false},
+        {"insert, one inside the target", Handing::Insert, {3, 8}, false, true},
+        {"code the segments, one crossing the target's end", Handing::CodeSegments, {12, 30}, false, true},
+    };
+    for (const Case& test : cases) {
+        for (const bool reopen : {false, true}) {
+            SCOPED_TRACE(std::string(test.name) + (reopen ? ", undone after a reopen" : ", undone at once"));
+            ASSERT_TRUE(DeleteAllCodings());
+            const qint32 target = test.onJoy ? 0 : Code(fear, 0, 16);
+            const qint32 handed = Code(joy, 0, 16);
+            ASSERT_NE(handed, 0);
+            if (test.withOwn) {
+                ASSERT_NE(Code(joy, 41, 45), 0);
+            }
+            const qint32 stays = Overlapping(test.onJoy ? joy : fear, test.other.first, test.other.second);
+            ASSERT_TRUE(doc.SetCodingComment(handed, QString(60, u'a')) && doc.SetCodingComment(stays, QStringLiteral("stays")));
+            if (target) {
+                ASSERT_TRUE(doc.SetCodingComment(target, QString(100, u'x')));
+            }
+            ASSERT_EQ(Overlaps().size(), 1);
+            const qint32 newest = NewestAction();
+            const QStringList before = CodingRows();
+
+            Hand(test.command, handed);
+            ASSERT_GT(NewestAction(), newest);
+            if (reopen)
+                Reopen();
+            QString refusal;
+            ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0, &refusal)) << refusal.toStdString();
+            EXPECT_EQ(CodingRows(), before);
+            EXPECT_EQ(NewestAction(), newest);
+            EXPECT_TRUE(WrongCounters(!reopen).isEmpty());
+        }
+    }
+}
+
+TEST_F(CodingUndoOverlapTest, WorkLaidOnThePlaceSinceStillStandsInTheWay)
+{
+    // Fear's 0-16 holds Fear's 3-8; Joy's 0-16 moved onto Fear's 0-16
+    // appends its comment. Joy's 10-20, moved to Fear where it holds
+    // nothing, held Joy's 12-14.
+    struct Case {
+        const char* name;
+        bool moveTen;         // the move of Joy's 10-20, else of Joy's 0-16
+        std::function<void(qint32 inner)> since;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the coding inside the target resized since", false,
+         [this](qint32 inner) {
+             CodingRecord record = Segment(fear, 2, 9);
+             record.ID = inner;
+             EXPECT_TRUE(doc.GetCodings().UpdateCodingSegment(record));
+         },
+         "First: 2-9 of \"Fear\": coded again on the code since"},
+        {"another coding of the code resized onto the target since", false,
+         [this](qint32) { Overlapping(fear, 10, 14, 30); },
+         "First: 10-14 of \"Fear\": coded again on the code since"},
+        {"the moved coding's place coded on its code since", true,
+         [this](qint32) { EXPECT_NE(Code(joy, 16, 25), 0); },
+         "First: 16-25 of \"Joy\": coded again on the code since"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(DeleteAllCodings());
+        qint32 moved = 0;
+        qint32 inner = 0;
+        if (test.moveTen) {
+            moved = Code(joy, 10, 20);
+            inner = Overlapping(joy, 12, 14);
+        } else {
+            const qint32 target = Code(fear, 0, 16);
+            inner = Overlapping(fear, 3, 8);
+            moved = Code(joy, 0, 16);
+            ASSERT_TRUE(doc.SetCodingComment(target, QStringLiteral("target")));
+        }
+        ASSERT_TRUE(moved && inner && doc.SetCodingComment(moved, QStringLiteral("moved")));
+        ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(moved, fear));
+        const qint32 move = NewestAction();
+        test.since(inner);
+        ASSERT_FALSE(HasFailure());
+        const QString refusal = RefusedUndo(ActionIndex(move));
+        EXPECT_TRUE(refusal.endsWith(QString::fromUtf8(test.line))) << refusal.toStdString();
+        // What stood before is not named.
+        EXPECT_EQ(refusal.count(QStringLiteral("coded again")), 1) << refusal.toStdString();
+    }
+}
+
+TEST_F(CodingUndoOverlapTest, AMoveIntoACodingWhoseCommentIsFullIsListedAndUndoneExactly)
+{
+    // Fear's 0-16 holds a comment of 127 characters, and Joy's 3-8 with a
+    // comment of its own lies inside it: the move leaves the target's row
+    // as it was, and the moved coding and its comment can come back only
+    // through the move's entry.
+    for (const Handing command : {Handing::Move, Handing::MoveOne}) {
+        for (const bool reopen : {false, true}) {
+            SCOPED_TRACE(std::string(command == Handing::Move ? "move codings here" : "one coding moved") +
+                         (reopen ? ", after a reopen" : ""));
+            ASSERT_TRUE(DeleteAllCodings());
+            const qint32 target = Code(fear, 0, 16);
+            // A merge gives the target the text and preview of its extent,
+            // as the document holds them.
+            ASSERT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(joy, 2, 4)}, fear, 50).joined, 1);
+            const qint32 moved = Code(joy, 3, 8);
+            ASSERT_TRUE(doc.SetCodingComment(target, QString(kCodingCommentUnits, u'x')) &&
+                        doc.SetCodingComment(moved, QStringLiteral("moved")));
+            const qint32 newest = NewestAction();
+            const QStringList before = CodingRows();
+            const QString targetRow = Rows(ObjectKind::Codings).filter(QStringLiteral("%1: ").arg(target)).value(0);
+            messages.texts.clear();
+            Hand(command, moved);
+            ASSERT_FALSE(db().HasRow(ObjectKind::Codings, moved));
+            EXPECT_EQ(Rows(ObjectKind::Codings).filter(QStringLiteral("%1: ").arg(target)).value(0), targetRow);
+            if (reopen)
+                Reopen();
+
+            EXPECT_GT(NewestAction(), newest);
+            QStringList lines;
+            ASSERT_TRUE(doc.GetCodings().BuildCodeRankingList(10, lines));
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.first(), QStringLiteral("Fear  (1)")) << lines.join(u'\n').toStdString();
+            QString refusal;
+            ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0, &refusal)) << refusal.toStdString();
+            EXPECT_EQ(CodingRows(), before);
+            EXPECT_EQ(Comment(moved), QStringLiteral("moved"));
+            EXPECT_TRUE(WrongCounters(!reopen).isEmpty());
+        }
+    }
+}
+
+TEST_F(CodingUndoOverlapTest, AnUndoThatCannotPutACodingBackInsideItsTextSaysWhichAndWhy)
+{
+    // Fear's 0-16 as a damaged file holds it, one past the text's 51
+    // characters; Joy's 3-8 moved into it joins its comment. Putting the
+    // coding back as it was would place it outside the text.
+    const qint32 target = Code(fear, 0, 16);
+    const qint32 moved = Code(joy, 3, 8);
+    ASSERT_TRUE(target && moved && doc.SetCodingComment(moved, QStringLiteral("moved")));
+    RowBuffer row;
+    ASSERT_TRUE(db().ReadRow(ObjectKind::Codings, target, row, false));
+    ASSERT_TRUE(rowfields::SetInt(row, CodingField::FinishChar, kTextLength + 1) && row.Commit(RowBuffer::FieldsOnly));
+    ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(moved, fear));
+    ASSERT_FALSE(db().HasRow(ObjectKind::Codings, moved));
+
+    EXPECT_EQ(RefusedUndo(0), QStringLiteral("The coding action \"Fear  (1)\" was not undone: a coding it would put back "
+                                             "does not fit its document's text. Nothing was changed.\n"
+                                             "First: 0-52 of \"Fear\": lies outside its document's text of 51 "
+                                             "characters, so it cannot be put back as it was"));
 }
