@@ -4,6 +4,7 @@
 // several rows as one coding per cell.
 
 #include "browser/studyframe.h"
+#include "common/dropdelivery.h"
 #include "foundation/commandids.h"
 #include "platform/rtf/richtextmap.h"
 
@@ -165,6 +166,54 @@ TEST_F(CellSelection, TheCodingsCoverTheCellsThatShowSelected)
         EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
         // Every coding shows as a stripe.
         EXPECT_EQ(browser().GetStripeCount(), int(TableCodingKeys().size()));
+        ASSERT_TRUE(document.DeleteCodings(TableCodingKeys()));
+    }
+}
+
+// A press on a selected cell keeps the selection to drag it out, and the
+// drop on a code codes every cell; a press on a cell the selection passes
+// by starts a new selection.
+TEST_F(CellSelection, ASelectionOfCellsIsDraggedOutFromEveryCellItHolds)
+{
+    ShowTable();
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* pressed;
+        std::function<QStringList()> codings;  // none: no drag starts
+    };
+    const Case cases[] = {
+        {"along a row, from its last cell", "alpha", "lima", "lima",
+         [&] { return QStringList{Range(Cell("Aaaa"), Cell("Bbbb"))}; }},
+        {"down a column, from its last cell", "alpha", "papa", "papa",
+         [&] { return Sorted({Range(Cell("Aaaa"), Cell("Aaaa")), Range(Cell("Cccc"), Cell("Cccc"))}); }},
+        {"down a column, from the cell beside it", "alpha", "papa", "lima", nullptr},
+    };
+    CTreePaneBase& codes = *frame->CodeTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(Mouse::ShiftClick, c.from, c.to);
+        std::unique_ptr<CDragObject> offered;
+        QString identity;
+        text().SetDragRunner([&](const CDragObject& payload, const QString& project) {
+            offered = std::make_unique<CDragObject>(payload);
+            identity = project;
+            return Qt::CopyAction;
+        });
+        const QPoint press = Before(At(c.pressed) + 2);
+        QTest::mousePress(text().viewport(), Qt::LeftButton, {}, press);
+        QTest::mouseMove(text().viewport(), press + QPoint(12, 4));
+        QTest::mouseRelease(text().viewport(), Qt::LeftButton, {}, press + QPoint(12, 4));
+        text().SetDragRunner({});
+        if (!c.codings) {
+            EXPECT_FALSE(offered);
+            continue;
+        }
+        ASSERT_TRUE(offered);
+        EXPECT_TRUE(testutil::DeliverDrag(codes.TreeView()->viewport(), *offered, identity,
+                                          LabelPoint(codes, ObjectKind::Codes, honey)));
+        EXPECT_EQ(TableCodings(), c.codings());
         ASSERT_TRUE(document.DeleteCodings(TableCodingKeys()));
     }
 }
