@@ -3,6 +3,7 @@
 // the text (along a row, whole rows) as one coding, a block of cells over
 // several rows as one coding per cell.
 
+#include "app/browsercodingcontroller.h"
 #include "browser/studyframe.h"
 #include "common/dropdelivery.h"
 #include "foundation/commandids.h"
@@ -168,6 +169,25 @@ TEST_F(CellSelection, TheCodingsCoverTheCellsThatShowSelected)
         EXPECT_EQ(browser().GetStripeCount(), int(TableCodingKeys().size()));
         ASSERT_TRUE(document.DeleteCodings(TableCodingKeys()));
     }
+}
+
+// The cells become the code's name with blanks for their marks, and the
+// code codes them all.
+TEST_F(CellSelection, InVivoCodingOfCellsNamesTheCodeAfterTheirWords)
+{
+    ShowTable();
+    Select(Mouse::ShiftClick, "alpha", "lima");
+    QList<qint32> before;
+    db().GetAllKeys(ObjectKind::Codes, before);
+    frame->BrowserCoding().OnCodeInVivo();
+    QList<qint32> codes;
+    db().GetAllKeys(ObjectKind::Codes, codes);
+    for (const qint32 key : std::as_const(before))
+        codes.removeOne(key);
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codes, codes.first(), CodeField::Name),
+              QStringLiteral("Aaaa alpha bravo ends. Bbbb india lima ends."));
+    EXPECT_EQ(TableCodings(), QStringList{Range(Cell("Aaaa"), Cell("Bbbb"))});
 }
 
 // A press on a selected cell keeps the selection to drag it out, and the
