@@ -40,6 +40,7 @@
 #include "panes/newcodedlg.h"
 #include "panes/treepanewindow.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/richtextmap.h"
 #include "retrieval/segmentsctrl.h"
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
@@ -719,11 +720,14 @@ void BrowserCodingController::OnCodeInVivo()
     if (!document || !Browser() || !Browser()->HasSelection())
         return;
     const WaitCursor wait;
-    // The selected words become a path of codes: line breaks as blanks,
-    // empty parts dropped, each part at most 63 units.
+    // The selected words become a path of codes: line breaks and the marks
+    // of table cells and rows as blanks, empty parts dropped, each part at
+    // most 63 units.
     QString text = Browser()->GetSelectedText(-1);
     text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QChar(0x000B), QLatin1Char(' ')).replace(QChar::ParagraphSeparator, QLatin1Char(' '));
+    for (const char16_t mark : {rtf::kCellEnd, rtf::kRowStart, rtf::kRowEnd})
+        text.replace(QChar(mark), QLatin1Char(' '));
     QStringList parts;
     for (const QString& part : text.split(QLatin1Char('\\'))) {
         const QString trimmed = CutToUnits(part.simplified(), kPreviewLength).trimmed();

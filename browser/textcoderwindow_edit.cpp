@@ -15,11 +15,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
-
-#include <limits>
 #include <QTextTable>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 // ---- Notices of the text ------------------------------------------------------
 
@@ -288,15 +288,14 @@ bool TextCoderWindow::GetSelection(qint32& page, qint32& start, qint32& end, qin
     isText = 0;
     switch (d->m_kind) {
     case RichText: {
-        if (index > 0)
+        // Cells of a table not in one stretch of the text are a range each.
+        const std::vector<CRichEditCtrlEx::TextRange> ranges = d->m_text->GetSelRanges();
+        if (index < 0 || index >= int(ranges.size()))
             return false;
         isText = 1;
-        int from = 0;
-        int to = 0;
-        d->m_text->GetSel(from, to);
-        start = from;
-        end = to;
-        return start != end;
+        start = ranges[size_t(index)].start;
+        end = ranges[size_t(index)].end;
+        return true;
     }
     case Pdf:
     case Picture:
@@ -336,9 +335,9 @@ QString TextCoderWindow::GetSelectedText(int maxLength, int index) const
         return maxLength >= 0 ? CutToUnits(text, maxLength) : text;
     }
     case RichText: {
-        int start = 0;
-        int end = 0;
-        d->m_text->GetSel(start, end);
+        qint32 page, start, end, x1, x2, isText;
+        if (!GetSelection(page, start, end, x1, x2, isText, index))
+            return {};
         return GetRichEditTextRange(d->m_text, start, end, maxLength);
     }
     case Pdf: {
@@ -362,11 +361,13 @@ bool TextCoderWindow::GetSelectionRtf(QByteArray& bytes, int index) const
 {
     bytes.clear();
     if (d->m_kind == RichText) {
-        if (index > 0)
+        qint32 page, start, end, x1, x2, isText;
+        if (!GetSelection(page, start, end, x1, x2, isText, index))
             return false;
-        // Backgrounds and link marks are no part of the text: the selection
-        // streams out as it is stored.
-        d->m_text->StreamOutRtf(&bytes, RtfOutOption::Selection | RtfOutOption::WithObjects);
+        // Backgrounds and link marks are no part of the text: the range
+        // streams out as it is stored, as the stored text of a coding of it
+        // is written.
+        d->m_text->StreamOutRange(&bytes, start, end, RtfOutOption::Selection | RtfOutOption::WithObjects);
         return !bytes.isEmpty();
     }
     if ((d->m_kind == Pdf || d->m_kind == Picture || d->m_kind == Table) && d->m_viewer) {
@@ -403,12 +404,10 @@ void TextCoderWindow::GetSelectionCoverage(qint32& length, double& percent, int 
             percent = part / whole * 100.0;
         return;
     }
-    if (d->m_kind != RichText || index > 0)
+    qint32 page, start, end, x1, x2, isText;
+    if (d->m_kind != RichText || !GetSelection(page, start, end, x1, x2, isText, index))
         return;
-    int start = 0;
-    int end = 0;
-    d->m_text->GetSel(start, end);
-    length = std::abs(end - start);
+    length = end - start;
     const int total = GetTextLength();
     if (total > 0)
         percent = double(length) / total * 100.0;

@@ -1,6 +1,7 @@
 #include "ui/richeditwnd.h"
 
 #include "foundation/stringstore.h"
+#include "platform/rtf/rtfformat.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextLayout>
 
 namespace {
@@ -23,6 +26,22 @@ constexpr int kCopyText = 100337;
 constexpr int kPasteText = 100338;
 const QColor kBorderColor(101, 147, 207);
 const QColor kLinkColor(0, 0, 255);
+
+// The cells of a selection over several cells, and only those: a table of
+// them as Qt's own copy makes it.
+QByteArray SelectedCellsRtf(const QTextCursor& cursor)
+{
+    QTextDocument cells;
+    QTextCursor(&cells).insertFragment(cursor.selection());
+    // The empty block Qt keeps before the table has no paragraph mark.
+    const QList<QTextFrame*> frames = cells.rootFrame()->childFrames();
+    if (!frames.isEmpty() && frames.first()->firstPosition() == 1 && cells.firstBlock().length() == 1) {
+        QTextBlockFormat format = cells.firstBlock().blockFormat();
+        format.setProperty(rtf::kNoParagraphMarkProperty, true);
+        QTextCursor(cells.firstBlock()).setBlockFormat(format);
+    }
+    return rtf::WriteRtf(cells);
+}
 
 }  // namespace
 
@@ -406,7 +425,11 @@ QMimeData* CRichEditWnd::createMimeDataFromSelection() const
     for (const QString& format : qtData->formats())
         data->setData(format, qtData->data(format));
     const QTextCursor cursor = textCursor();
-    data->setData(kRtfMime, rtf::WriteRtf(*document(), cursor.selectionStart(), cursor.selectionEnd()));
+    // Across cells Qt's selection start and end name only the first and
+    // the last cell.
+    data->setData(kRtfMime, cursor.hasComplexSelection()
+                                ? SelectedCellsRtf(cursor)
+                                : rtf::WriteRtf(*document(), cursor.selectionStart(), cursor.selectionEnd()));
     return data;
 }
 

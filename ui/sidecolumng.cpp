@@ -100,13 +100,14 @@ void CSideColumnG::mousePressEvent(QMouseEvent* event)
         m_owner->Activate();
     m_pressPoint = event->position().toPoint();
     if (event->button() == Qt::LeftButton && !m_editable && textCursor().hasSelection()) {
-        // A press on the read-only text keeps the selection to drag it out.
-        const QTextCursor at = cursorForPosition(m_pressPoint);
-        const QTextCursor selection = textCursor();
-        if (at.position() >= selection.selectionStart() && at.position() <= selection.selectionEnd()) {
-            m_dragArmed = true;
-            return;
-        }
+        // A press on the read-only text keeps the selection to drag it out;
+        // over table cells the selection may be several ranges.
+        const int at = FromDocumentPosition(cursorForPosition(m_pressPoint).position());
+        for (const TextRange& range : GetSelRanges())
+            if (at >= range.start && at <= range.end) {
+                m_dragArmed = true;
+                return;
+            }
     }
     CRichEditWnd::mousePressEvent(event);
 }

@@ -12,6 +12,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTextTable>
 
 #include <algorithm>
 #include <utility>
@@ -82,6 +83,40 @@ QTextCharFormat Changed(QTextCharFormat format, const RichEditCharFormat& f)
     const bool hidden = f.mask & kCharMaskHidden ? (f.effects & kCharHidden) != 0 : wasHidden;
     rtf::SetHidden(format, hidden);
     return format;
+}
+
+// The innermost table at a cursor position, if any.
+QTextTable* TableAt(QTextDocument* document, int position)
+{
+    if (position < 0 || position >= document->characterCount())
+        return nullptr;
+    QTextCursor at(document);
+    at.setPosition(position);
+    return at.currentTable();
+}
+
+// The cells of a selection over several cells, once each (a merged cell
+// stands at every place it covers), in text order.
+std::vector<QTextTableCell> SelectedCells(const QTextCursor& cursor)
+{
+    std::vector<QTextTableCell> cells;
+    const QTextTable* table = cursor.currentTable();
+    int row = 0, rows = 0, column = 0, columns = 0;
+    cursor.selectedTableCells(&row, &rows, &column, &columns);
+    if (!table || rows <= 0 || columns <= 0)
+        return cells;
+    for (int r = row; r < row + rows; ++r)
+        for (int c = column; c < column + columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.isValid()
+                && std::none_of(cells.begin(), cells.end(),
+                                [&](const QTextTableCell& seen) { return seen.firstPosition() == cell.firstPosition(); }))
+                cells.push_back(cell);
+        }
+    std::sort(cells.begin(), cells.end(), [](const QTextTableCell& a, const QTextTableCell& b) {
+        return a.firstPosition() < b.firstPosition();
+    });
+    return cells;
 }
 
 }  // namespace
@@ -364,17 +399,16 @@ RichEditColor CRichEditCtrlEx::SetBackgroundColor(RichEditColor color)
 
 int CRichEditCtrlEx::SetSelCharFormat2(const RichEditCharFormat& format)
 {
-    int start = 0;
-    int end = 0;
-    GetSel(start, end);
-    if (start == end) {
+    const std::vector<TextRange> ranges = GetSelRanges();
+    if (ranges.empty()) {
         // An empty selection sets the format of what is typed next.
         QTextCursor cursor = Cursor();
         cursor.setCharFormat(Changed(cursor.charFormat(), format));
         SetCursor(cursor);
         return 1;
     }
-    ApplyCharFormat(start, end, format);
+    for (const TextRange& range : ranges)
+        ApplyCharFormat(range.start, range.end, format);
     return 1;
 }
 
@@ -424,17 +458,42 @@ void CRichEditCtrlEx::StreamOutRtf(QByteArray* rtf, RtfOutOptions options) const
 {
     if (!rtf)
         return;
+    if (options.testFlag(RtfOutOption::Selection)) {
+        WriteSelection(Cursor(), rtf, options);
+        return;
+    }
     rtf::WriteOptions writeOptions;
     writeOptions.withObjects = options.testFlag(RtfOutOption::WithObjects);
-    QByteArray bytes;
-    if (options.testFlag(RtfOutOption::Selection)) {
-        const QTextCursor cursor = Cursor();
-        bytes = rtf::WriteRtf(*m_document, cursor.selectionStart(), cursor.selectionEnd(), writeOptions);
-    } else {
-        bytes = rtf::WriteRtf(*m_document, writeOptions);
-    }
+    const QByteArray bytes = rtf::WriteRtf(*m_document, writeOptions);
     if (!bytes.isEmpty())
         *rtf = bytes;
+}
+
+void CRichEditCtrlEx::WriteSelection(const QTextCursor& cursor, QByteArray* rtf, RtfOutOptions options) const
+{
+    // Cells of a block are written with the rows between them: one RTF
+    // text holds one stretch.
+    const std::vector<std::pair<int, int>> ranges = SelectedDocumentRanges(cursor);
+    if (ranges.empty())
+        return;
+    rtf::WriteOptions writeOptions;
+    writeOptions.withObjects = options.testFlag(RtfOutOption::WithObjects);
+    const QByteArray bytes = rtf::WriteRtf(*m_document, ranges.front().first, ranges.back().second, writeOptions);
+    if (!bytes.isEmpty())
+        *rtf = bytes;
+}
+
+void CRichEditCtrlEx::StreamOutRange(QByteArray* rtf, int start, int end, RtfOutOptions options) const
+{
+    if (!rtf || start < 0)
+        return;
+    const int length = GetTextLength();
+    if (end < 0 || end > length)
+        end = length;
+    QTextCursor cursor(m_document);
+    cursor.setPosition(ToDocumentPosition(std::min(start, length)));
+    cursor.setPosition(ToDocumentPosition(end), QTextCursor::KeepAnchor);
+    WriteSelection(cursor, rtf, options);
 }
 
 int CRichEditCtrlEx::SetZoomStep(int step)
@@ -510,9 +569,70 @@ void CRichEditCtrlEx::ReplaceRanges(const std::vector<TextReplacement>& replacem
 
 void CRichEditCtrlEx::GetSel(int& start, int& end) const
 {
-    const QTextCursor cursor = Cursor();
-    start = FromDocumentPosition(cursor.selectionStart());
-    end = FromDocumentPosition(cursor.selectionEnd());
+    const std::vector<TextRange> ranges = GetSelRanges();
+    if (ranges.empty()) {
+        start = end = FromDocumentPosition(Cursor().position());
+        return;
+    }
+    start = ranges.front().start;
+    end = ranges.back().end;
+}
+
+std::vector<CRichEditCtrlEx::TextRange> CRichEditCtrlEx::GetSelRanges() const
+{
+    std::vector<TextRange> ranges;
+    for (const auto& [from, to] : SelectedDocumentRanges(Cursor())) {
+        const TextRange range{FromDocumentPosition(from), FromDocumentPosition(to)};
+        if (range.start < range.end)
+            ranges.push_back(range);
+    }
+    return ranges;
+}
+
+std::vector<std::pair<int, int>> CRichEditCtrlEx::SelectedDocumentRanges(const QTextCursor& cursor) const
+{
+    std::vector<std::pair<int, int>> ranges;
+    if (!cursor.hasSelection())
+        return ranges;
+    if (!cursor.hasComplexSelection()) {
+        int from = cursor.selectionStart();
+        int to = cursor.selectionEnd();
+        // Qt widens a selection that reaches into a table from outside to
+        // the whole table, from its start mark or past its end mark; what
+        // shows selected are its cells.
+        if (!m_document->rootFrame()->childFrames().isEmpty()) {
+            if (const QTextTable* table = TableAt(m_document, from + 1); table && table->firstPosition() == from + 1)
+                from = table->firstPosition();
+            if (const QTextTable* table = TableAt(m_document, to - 1); table && table->lastPosition() == to - 1)
+                to = table->lastPosition();
+        }
+        if (from < to)
+            ranges.emplace_back(from, to);
+        return ranges;
+    }
+    // Across cells Qt's selection start and end only name the first and the
+    // last cell; the cells themselves say what is selected.
+    const std::vector<QTextTableCell> cells = SelectedCells(cursor);
+    if (cells.empty())
+        return ranges;
+    const QTextTable* table = cursor.currentTable();
+    int row = 0, rows = 0, column = 0, columns = 0;
+    cursor.selectedTableCells(&row, &rows, &column, &columns);
+    if (rows == 1 || columns == table->columns()) {
+        const bool anyText = std::any_of(cells.begin(), cells.end(), [](const QTextTableCell& cell) {
+            return cell.firstPosition() < cell.lastPosition();
+        });
+        if (anyText)
+            ranges.emplace_back(cells.front().firstPosition(),
+                                std::max_element(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+                                    return a.lastPosition() < b.lastPosition();
+                                })->lastPosition());
+        return ranges;
+    }
+    for (const QTextTableCell& cell : cells)
+        if (cell.firstPosition() < cell.lastPosition())
+            ranges.emplace_back(cell.firstPosition(), cell.lastPosition());
+    return ranges;
 }
 
 QString CRichEditCtrlEx::GetTextRange(int first, int last) const

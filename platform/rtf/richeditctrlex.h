@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QColor;
@@ -196,7 +197,25 @@ public:
     /// increasing order, none overlapping the next; the text must hold no
     /// table, whose row marks have no place in the document to shift.
     void ReplaceRanges(const std::vector<TextReplacement>& replacements);
+    /// The selection from the start of its first range (GetSelRanges) to
+    /// the end of its last one; both at the caret when nothing is selected.
     void GetSel(int& start, int& end) const;
+    /// A stretch of the text, from start up to (not including) end.
+    struct TextRange {
+        int start = 0;
+        int end = 0;
+    };
+    /// The text the selection covers, in text order, no range empty; none
+    /// without a selection. A table cell's text runs from its first
+    /// character up to its cell end. A selection over several cells is one
+    /// range where its cells are one stretch of the text (cells of one row,
+    /// whole rows), else one range per cell that holds text. A selection
+    /// that reaches into a table from outside holds the whole table, which
+    /// starts at its first cell's text and ends at its last cell's end.
+    std::vector<TextRange> GetSelRanges() const;
+    /// Writes what SetSel(start, end) and StreamOutRtf(selection) would
+    /// write, the selection left as it is.
+    void StreamOutRange(QByteArray* rtf, int start, int end, RtfOutOptions options) const;
     /// The text from first up to (not including) last.
     QString GetTextRange(int first, int last) const;
     /// The most characters the user may type or paste; loading and setting
@@ -244,6 +263,10 @@ private:
     /// True when no map is kept and the document holds no frame (a table),
     /// so that every position is its own cursor position (richtextmap.h).
     bool PositionsAreOwn() const;
+    /// What a cursor's selection covers as GetSelRanges counts it, in
+    /// cursor positions (from, to), to not included.
+    std::vector<std::pair<int, int>> SelectedDocumentRanges(const QTextCursor& cursor) const;
+    void WriteSelection(const QTextCursor& cursor, QByteArray* rtf, RtfOutOptions options) const;
     int DocumentEnd() const;
     void FollowChange(int position, int removed, int added);
     void ApplyCharFormat(int from, int to, const RichEditCharFormat& format);

@@ -5,6 +5,8 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,118 @@ TEST(RichEditCtrlEx, OnlyAWindowsDocumentKeepsUndo)
         EXPECT_EQ(edit.GetDocument()->isUndoRedoEnabled(), c.undo);
         EXPECT_EQ(edit.GetDocument()->isUndoAvailable(), c.undo);
     }
+}
+
+// A selection over the cells of a table is what shows selected: Qt names
+// only the first and the last cell in its selection's start and end.
+const QByteArray kTwoByTwo("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Before\\par"
+                           "\\trowd\\cellx2000\\cellx4000\\intbl Alpha one\\cell Beta two\\cell\\row"
+                           "\\trowd\\cellx2000\\cellx4000\\intbl Gamma three\\cell Delta\\cell\\row"
+                           "\\pard After\\par}");
+
+// The words of a rich-edit text, its paragraph, cell and row marks as blanks.
+QString Words(QString text)
+{
+    for (const char16_t mark : {rtf::kParagraphEnd, rtf::kCellEnd, rtf::kRowStart, rtf::kRowEnd})
+        text.replace(QChar(mark), QLatin1Char(' '));
+    return text.simplified();
+}
+
+// Selections from two characters into one text to two into another.
+TEST(RichEditCtrlEx, ASelectionOverCellsCoversWhatShowsSelected)
+{
+    struct Case {
+        const char* name;
+        const char* anchor;
+        const char* position;
+        /// Each range from the start of a text to the end of another.
+        std::vector<std::pair<const char*, const char*>> ranges;
+    };
+    const Case cases[] = {
+        {"outside tables", "Be", "ore", {{"for", "for"}}},
+        {"inside one cell", "Alpha", "one", {{"pha", "on"}}},
+        {"along a row", "Alpha", "Beta", {{"Alpha", "two"}}},
+        {"along a row backwards", "Beta", "Alpha", {{"Alpha", "two"}}},
+        {"over whole rows", "Alpha", "Delta", {{"Alpha", "Delta"}}},
+        {"over whole rows backwards", "Beta", "Gamma", {{"Alpha", "Delta"}}},
+        {"down a column", "Alpha", "Gamma", {{"Alpha", "one"}, {"Gamma", "three"}}},
+        {"up a column", "Delta", "Beta", {{"Beta", "two"}, {"Delta", "Delta"}}},
+        {"from before into a cell", "Before", "Alpha", {{"fore", "Delta"}}},
+        {"from a cell to after", "Beta", "After", {{"Alpha", "Af"}}},
+        {"over the whole table", "Before", "After", {{"fore", "Af"}}},
+    };
+    CRichEditCtrlEx edit;
+    edit.StreamInRtf(&kTwoByTwo, false);
+    const QString text = edit.TextMap().text();
+    const auto at = [&text](const char* word) { return int(text.indexOf(QLatin1String(word))); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(at(c.anchor), 0);
+        ASSERT_GE(at(c.position), 0);
+        edit.SetSel(at(c.anchor) + 2, at(c.position) + 2);
+
+        std::vector<std::pair<int, int>> expected;
+        for (const auto& [first, last] : c.ranges)
+            expected.emplace_back(at(first), at(last) + int(qstrlen(last)));
+        std::vector<std::pair<int, int>> ranges;
+        for (const CRichEditCtrlEx::TextRange& range : edit.GetSelRanges())
+            ranges.emplace_back(range.start, range.end);
+        EXPECT_EQ(ranges, expected);
+
+        // The stretch from the first range to the last, its text and its RTF.
+        int start = 0;
+        int end = 0;
+        edit.GetSel(start, end);
+        EXPECT_EQ(start, expected.front().first);
+        EXPECT_EQ(end, expected.back().second);
+        QString selected;
+        edit.GetSelText(&selected, 1000);
+        EXPECT_EQ(selected, text.mid(start, end - start));
+        if (expected.size() == 1) {
+            QByteArray rtf;
+            edit.StreamOutRtf(&rtf, RtfOutOption::Selection | RtfOutOption::WithObjects);
+            CRichEditCtrlEx back;
+            back.StreamInRtf(&rtf, false);
+            EXPECT_EQ(Words(back.TextMap().text()), Words(selected));
+        }
+        // Each range written alone, as a coding of it stores it.
+        for (const auto& [from, to] : expected) {
+            QByteArray rtf;
+            edit.StreamOutRange(&rtf, from, to, RtfOutOption::Selection | RtfOutOption::WithObjects);
+            CRichEditCtrlEx back;
+            back.StreamInRtf(&rtf, false);
+            EXPECT_EQ(Words(back.TextMap().text()), Words(text.mid(from, to - from))) << from << "-" << to;
+        }
+    }
+}
+
+// Cells without text make no range of their own; a row of them none at all.
+TEST(RichEditCtrlEx, EmptyCellsMakeNoRange)
+{
+    const QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 "
+                         "\\trowd\\cellx2000\\cellx4000\\intbl Full\\cell\\cell\\row"
+                         "\\trowd\\cellx2000\\cellx4000\\intbl\\cell\\cell\\row"
+                         "\\trowd\\cellx2000\\cellx4000\\intbl Last\\cell\\cell\\row\\pard\\par}");
+    CRichEditCtrlEx edit;
+    edit.StreamInRtf(&rtf, false);
+    QTextDocument& document = *edit.GetDocument();
+    const QTextTable* table = qobject_cast<QTextTable*>(document.rootFrame()->childFrames().value(0));
+    ASSERT_NE(table, nullptr);
+    const auto select = [&](int anchorRow, int anchorColumn, int row, int column) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(table->cellAt(anchorRow, anchorColumn).firstPosition());
+        cursor.setPosition(table->cellAt(row, column).firstPosition(), QTextCursor::KeepAnchor);
+        edit.SetSel(edit.FromDocumentPosition(cursor.anchor()), edit.FromDocumentPosition(cursor.position()));
+    };
+    const QString text = edit.TextMap().text();
+    select(1, 0, 1, 1);
+    EXPECT_TRUE(edit.GetSelRanges().empty()) << "a row of empty cells";
+    select(0, 0, 2, 0);
+    std::vector<std::pair<QString, int>> ranges;
+    for (const CRichEditCtrlEx::TextRange& range : edit.GetSelRanges())
+        ranges.emplace_back(text.mid(range.start, range.end - range.start), range.start);
+    EXPECT_EQ(ranges, (std::vector<std::pair<QString, int>>{{QStringLiteral("Full"), int(text.indexOf(u"Full"))},
+                                                            {QStringLiteral("Last"), int(text.indexOf(u"Last"))}}));
 }
 
 }  // namespace

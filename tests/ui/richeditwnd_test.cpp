@@ -130,4 +130,45 @@ TEST(RichEditWnd, PositionsZoomAndAddresses)
     EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(192, 192, 192));
 }
 
+// Cells copied over several cells are the cells selected, in a table of
+// their own, as the plain text Qt copies holds them.
+TEST(RichEditWnd, CellsCopiedAreTheCellsSelected)
+{
+    const QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Before\\par"
+                         "\\trowd\\cellx2000\\cellx4000\\intbl Alpha one\\cell Beta two\\cell\\row"
+                         "\\trowd\\cellx2000\\cellx4000\\intbl Gamma three\\cell Delta\\cell\\row"
+                         "\\pard After\\par}");
+    const QString rowStart = QStringLiteral("\uFFF9\r");
+    const QString rowEnd = QStringLiteral("\uFFFB\r");
+    struct Case {
+        const char* name;
+        const char* anchor;
+        const char* position;
+        QString copied;  // the rich-edit text of the RTF on the clipboard
+    };
+    const Case cases[] = {
+        {"along a row", "Alpha", "Beta", rowStart + QStringLiteral("Alpha one\aBeta two\a") + rowEnd},
+        {"down a column", "Alpha", "Gamma",
+         rowStart + QStringLiteral("Alpha one\a") + rowEnd + rowStart + QStringLiteral("Gamma three\a") + rowEnd},
+        {"up the other column", "Delta", "Beta",
+         rowStart + QStringLiteral("Beta two\a") + rowEnd + rowStart + QStringLiteral("Delta\a") + rowEnd},
+    };
+    CRichEditWnd edit;
+    edit.StreamInRtf(&rtf, false);
+    const QString text = edit.TextMap().text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.SetSel(int(text.indexOf(QLatin1String(c.anchor))) + 2, int(text.indexOf(QLatin1String(c.position))) + 2);
+        ASSERT_TRUE(edit.textCursor().hasComplexSelection());
+        edit.copy();
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data && data->hasFormat(QStringLiteral("text/rtf")));
+        CRichEditCtrlEx copied;
+        const QByteArray bytes = data->data(QStringLiteral("text/rtf"));
+        copied.StreamInRtf(&bytes, false);
+        EXPECT_EQ(copied.TextMap().text(), c.copied);
+    }
+    QApplication::clipboard()->clear();
+}
+
 }  // namespace
