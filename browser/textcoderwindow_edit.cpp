@@ -98,14 +98,24 @@ void TextCoderWindow::Private::OnContentsChange(int from, int removed, int added
         return;
     }
     m_modified = true;
+    // A change that keeps the length moves nothing and marks all it
+    // reported; any other moves the items by what really changed.
+    const TextChange followed = FollowEditText(from, removed, added);
+    const TextChange change = removed == added ? TextChange{from, removed, added} : followed;
     // Positions of texts without tables are cursor positions; with tables
     // the rich-edit positions of the change are those of the old text.
     // With tables, the text before the change maps as it did; a change
     // counts as many positions as cursor positions unless it adds or
     // removes table rows, whose marks only the rich-edit text has.
-    const int start = m_hasTables ? m_text->FromDocumentPosition(from) : from;
-    const int richRemoved = removed;
-    const EditEffect effect = TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, start, richRemoved, added);
+    const int start = m_hasTables ? m_text->FromDocumentPosition(change.position) : change.position;
+    const int richRemoved = change.removed;
+    const EditEffect effect = TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, start, richRemoved, change.added);
+    if (change.removed != removed) {
+        // The paragraphs reported may have taken a new format: the codings
+        // over them store their segments again.
+        const int reported = m_hasTables ? m_text->FromDocumentPosition(from) : from;
+        TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, reported, added, added);
+    }
 
     // Paragraphs: a new or removed paragraph end rebuilds the table; other
     // changes shift the paragraphs after the change.
@@ -114,7 +124,7 @@ void TextCoderWindow::Private::OnContentsChange(int from, int removed, int added
         m_blockCount = blocks;
         m_paragraphsDirty = true;
     } else {
-        const int delta = added - richRemoved;
+        const int delta = change.added - richRemoved;
         QList<quint32>& pairs = m_paragraphs.characters;
         for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
             if (int(pairs[i + 1]) < start)
@@ -127,8 +137,39 @@ void TextCoderWindow::Private::OnContentsChange(int from, int removed, int added
         }
     }
     Q_UNUSED(effect);
-    m_textLength = added - richRemoved + m_textLength;
+    m_textLength = change.added - richRemoved + m_textLength;
     ScheduleRelayout(true);
+}
+
+void TextCoderWindow::Private::TakeEditText()
+{
+    // Every character of the document, the last paragraph end included,
+    // which a change may report too.
+    const QTextDocument* document = m_text->document();
+    m_editText = document->toRawText();
+    m_editText.append(document->characterAt(document->characterCount() - 1));
+}
+
+TextChange TextCoderWindow::Private::FollowEditText(int from, int removed, int added)
+{
+    const QTextDocument* document = m_text->document();
+    const int count = document->characterCount();
+    const int before = count - added + removed;
+    if (m_editText.size() != before || from < 0 || from + removed > before || from + added > count) {
+        // The characters before the change are not known: of the report
+        // only the last paragraph end, which no change removes, is surely
+        // no part of it.
+        TakeEditText();
+        const bool throughEnd = removed > 0 && added > 0 && from + removed >= before;
+        return throughEnd ? TextChange{from, removed - 1, added - 1} : TextChange{from, removed, added};
+    }
+    QString after;
+    after.reserve(added);
+    for (int i = from; i < from + added; ++i)
+        after.append(document->characterAt(i));
+    const TextChange change = NarrowTextChange(from, QStringView(m_editText).mid(from, removed), after);
+    m_editText.replace(from, removed, after);
+    return change;
 }
 
 void TextCoderWindow::Private::AfterTextChange()
@@ -442,8 +483,12 @@ bool TextCoderWindow::SetEditable(bool on)
     if (d->m_kind != RichText)
         return false;
     d->m_blockCount = d->m_text->document()->blockCount();
-    if (on && !d->m_text->Editable())
+    if (on && !d->m_text->Editable()) {
         d->m_editStartLength = GetTextLength();
+        d->TakeEditText();
+    } else if (!on) {
+        d->m_editText.clear();
+    }
     return d->m_text->SetEditable(on);
 }
 

@@ -3,6 +3,7 @@
 // The state of the document browser behind its façade (textcoderwindow.h).
 
 #include "browser/textcoderwindow.h"
+#include "browser/stripelayout.h"
 
 #include "ui/codedtextprintengine.h"
 #include "ui/marginlayout.h"
@@ -105,6 +106,12 @@ struct TextCoderWindow::Private : public RichViewOwner, public IDocumentViewerHo
     void RebuildParagraphs();
     void LayoutParagraphPositions();
     void OnContentsChange(int from, int removed, int added);
+    /// Keeps m_editText: the document's characters as they were before
+    /// each change while editing.
+    void TakeEditText();
+    /// The part of a reported change of the document that really changed
+    /// (cursor positions); m_editText follows the change.
+    TextChange FollowEditText(int from, int removed, int added);
     void AfterTextChange();
     void ScheduleRelayout(bool afterEdit);
     void RunScheduledRelayout();
@@ -222,6 +229,7 @@ struct TextCoderWindow::Private : public RichViewOwner, public IDocumentViewerHo
     bool m_hasTables = false;
     int m_blockCount = 0;
     int m_editStartLength = 0;
+    QString m_editText;  // while editing: every character of the document, as before the next change
     bool m_relayoutPending = false;
     bool m_relayoutAfterEdit = false;
     bool m_paragraphsDirty = false;

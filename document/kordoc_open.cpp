@@ -375,6 +375,9 @@ bool CKorDoc::OpenProject(std::unique_ptr<ProjectDataEngine> engine, bool import
     logRefused(d->m_upgrade.CheckCodingStatistics(), "of the coding counts");
     logRefused(UpgradeMemoSource(false), "of the memos' sources");
     d->m_upgrade.WriteHeldLater();
+    // Codings that an edit left past their text's end are mended at every
+    // open; it writes the repairs above first, and fails with them.
+    logRefused(d->m_upgrade.MendCodingsPastTheEnd(), "of codings past their text's end");
 
     RebuildTree(false);
     // A document that cannot be shown leaves the browser empty, and says so;

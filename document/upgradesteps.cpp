@@ -4,6 +4,7 @@
 
 #include "document/upgradesteps.h"
 
+#include "document/codingtext.h"
 #include "document/documentids.h"
 #include "foundation/externalfiles.h"
 #include "foundation/messageservice.h"
@@ -620,6 +621,70 @@ bool UpgradeSteps::UpgradeCodingsCoverage()
         }
         return true;
     });
+}
+
+bool UpgradeSteps::MendCodingsPastTheEnd()
+{
+    // The stored Size finds the documents to read; the text decides.
+    const QHash<qint32, qint32> sizes = IntsByKey(m_db, ObjectKind::Documents, DocumentField::Size);
+    const QHash<qint32, qint32> kinds = IntsByKey(m_db, ObjectKind::Documents, DocumentField::DocType);
+    const IntField document(m_db, ObjectKind::Codings, CodingField::Document);
+    const IntField isText(m_db, ObjectKind::Codings, CodingField::IsText);
+    const IntField start(m_db, ObjectKind::Codings, CodingField::StartChar);
+    const IntField finish(m_db, ObjectKind::Codings, CodingField::FinishChar);
+    QList<qint32> documents;
+    ForEachRow(m_db, ObjectKind::Codings, [&](qint32, const char* row) {
+        const auto size = sizes.constFind(document.Of(row));
+        if (isText.Of(row) && size != sizes.cend() && kinds.value(size.key()) == DocumentKind::RichText
+            && std::max(start.Of(row), finish.Of(row)) > *size)
+            documents.append(size.key());
+    });
+    if (documents.isEmpty())
+        return true;
+    UniqueDWordArray(documents);
+    const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+    StoreTransaction transaction(&m_db);
+    if (!transaction.IsActive())
+        return false;
+    for (const qint32 id : std::as_const(documents)) {
+        {
+            RowBuffer row;
+            FieldValue text;
+            const QByteArray* rtf = m_db.ReadRow(ObjectKind::Documents, id, row, true) ? OwnRichText(row, text) : nullptr;
+            if (!rtf)
+                continue;
+            edit->StreamInRtf(rtf, false);
+        }
+        const qint32 length = edit->GetTextLength();
+        // No character is left to keep a coding on.
+        if (length == 0)
+            continue;
+        const ParagraphMap ranges = GetParagraphRanges(*edit);
+        bool mended = false;
+        for (const qint32 coding : ChildrenOf(m_db, ObjectKind::Codings, ObjectKind::Documents, id)) {
+            RowBuffer row;
+            if (!m_db.ReadRow(ObjectKind::Codings, coding, row, true) || !IntOf(row, CodingField::IsText))
+                continue;
+            const qint32 start = IntOf(row, CodingField::StartChar);
+            const qint32 finish = IntOf(row, CodingField::FinishChar);
+            if (std::max(start, finish) <= length)
+                continue;
+            ChangeInt(row, CodingField::StartChar, std::clamp(std::min(start, finish), 0, length - 1));
+            ChangeInt(row, CodingField::FinishChar, length);
+            if (!RenewCodingSegment(row, *edit, ranges, length) || !row.Commit(RowBuffer::WithBlobs))
+                return false;
+            mended = true;
+        }
+        // The Size of a mended text is its length, so that no coding passes
+        // it again; the other codings' shares follow it.
+        if (mended && sizes.value(id) != length
+            && (!EditRows(m_db, ObjectKind::Documents, {id}, {DocumentField::Size},
+                          [length](RowBuffer& row) { return ChangeInt(row, DocumentField::Size, length); })
+                || !UpdateCodingCoverage(id, length)))
+            return false;
+        edit->SetText(QString());
+    }
+    return transaction.Commit();
 }
 
 bool UpgradeSteps::UpdateCodingCoverage(qint32 document, qint32 length)

@@ -66,6 +66,15 @@ public:
     bool CheckCodingStatistics();
     /// projectMemo: the memo whose source becomes the project's.
     bool UpgradeMemoSource(bool force, qint32 projectMemo);
+    /// Mends text codings of rich text that reach past their document's
+    /// text: each keeps its start and ends at the text's end, and one that
+    /// lies wholly past it keeps the text's last character; its paragraphs,
+    /// area, coverage, preview and segment follow, and the Size of a text so
+    /// mended takes its length. Not a one-time step: it runs at every open,
+    /// and reads only the documents whose codings pass their stored Size;
+    /// texts that cannot be read or are empty stay as they are. All or
+    /// nothing; false when it could not be stored.
+    bool MendCodingsPastTheEnd();
     /// Area and Coverage (percent of length, in characters) of the
     /// document's text codings; with a length of 0 or less Coverage is 0 and
     /// Area stays. False when a coding could not be stored.

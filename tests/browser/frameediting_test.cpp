@@ -1,7 +1,8 @@
 // The frame's editing of the browser's text as a user reaches it: "Edit
 // text", the formatting commands greyed outside edit mode and checked by the
-// selection, a formatted selection stored with its codings in place, the
-// wrap count's least value; moving between panes and document tabs by
+// selection, a formatted selection stored with its codings in place, edits
+// at the end of a coded text leaving every coding within the stored text,
+// the wrap count's least value; moving between panes and document tabs by
 // keys; the menu key opening the active pane's menu.
 
 #include "common/eventwait.h"
@@ -16,7 +17,9 @@
 #include "app/helpcontroller.h"
 #include "app/contextcommands.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTextBlock>
@@ -194,6 +197,200 @@ TEST_F(FrameEditing, AFormattedSelectionIsStoredWithItsCodingsInPlace)
     EXPECT_EQ(stored->GetDocument()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     EXPECT_EQ(stored->GetTextRange(At(QStringLiteral("honey")), At(QStringLiteral("honey")) + 5), QStringLiteral("honey"));
 }
+
+// ---- Edits at the end of a coded text ---------------------------------------------
+
+namespace {
+
+/// What the user does in "Edit text" with the end of Anna.
+enum class EndEdit {
+    None,                  // the codings as coded, stored again
+    TypeAtTheEnd,
+    NewParagraphAtTheEnd,
+    BackspaceAtTheEnd,
+    DeleteTheLastWords,
+    PasteParagraphsAtTheEnd,
+    PasteParagraphsIntoTheLastParagraph,
+    PasteOverTheLastWord,
+    ReplaceAllByTyping,
+    PasteANewVersionOverAll,
+};
+
+struct EndEditCase {
+    const char* name;
+    EndEdit edit;
+    /// The codings afterwards as "code: coded text" of the stored text,
+    /// sorted; a paragraph end reads "|".
+    QStringList codings;
+};
+
+void PrintTo(const EndEditCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+/// Two paragraphs copied from another program.
+const QByteArray kPastedParagraphs = doctest::RtfOf({QStringLiteral("One."), QStringLiteral("Two.")});
+/// Anna told again: its last words as they were.
+const QByteArray kNewVersion = doctest::RtfOf({QStringLiteral("One."), QStringLiteral("Two kept bees every summer.")});
+
+class EndOfTextEdits : public FrameEditing, public ::testing::WithParamInterface<EndEditCase> {
+protected:
+    void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&text(), Qt::Key(key), modifiers); }
+    void Paste(const QByteArray& rtf = kPastedParagraphs)
+    {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/rtf"), rtf);
+        QApplication::clipboard()->setMimeData(data);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        QApplication::clipboard()->clear();
+    }
+    void Edit(EndEdit edit)
+    {
+        const int end = text().GetTextLength();
+        switch (edit) {
+        case EndEdit::None:
+            break;
+        case EndEdit::TypeAtTheEnd:
+            Key(Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(&text(), QStringLiteral(" Yes."));
+            break;
+        case EndEdit::NewParagraphAtTheEnd:
+            Key(Qt::Key_End, Qt::ControlModifier);
+            Key(Qt::Key_Return);
+            QTest::keyClicks(&text(), QStringLiteral("Yes."));
+            break;
+        case EndEdit::BackspaceAtTheEnd:
+            Key(Qt::Key_End, Qt::ControlModifier);
+            Key(Qt::Key_Backspace);
+            Key(Qt::Key_Backspace);
+            break;
+        case EndEdit::DeleteTheLastWords:
+            text().SetSel(At(QStringLiteral("every")), end);
+            Key(Qt::Key_Delete);
+            break;
+        case EndEdit::PasteParagraphsAtTheEnd:
+            Key(Qt::Key_End, Qt::ControlModifier);
+            Paste();
+            break;
+        case EndEdit::PasteParagraphsIntoTheLastParagraph:
+            text().SetSel(At(QStringLiteral("every")), At(QStringLiteral("every")));
+            Paste();
+            break;
+        case EndEdit::PasteOverTheLastWord:
+            text().SetSel(At(QStringLiteral("summer")), end);
+            Paste();
+            break;
+        case EndEdit::ReplaceAllByTyping:
+            Key(Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(&text(), QStringLiteral("New."));
+            break;
+        case EndEdit::PasteANewVersionOverAll:
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Paste(kNewVersion);
+            break;
+        }
+    }
+    /// The codings of Anna as "code: coded text" of the stored text, sorted.
+    QStringList CodedTexts()
+    {
+        const std::unique_ptr<CRichEditCtrlEx> stored = StoredAnna();
+        QList<qint32> keys;
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, anna, keys);
+        QStringList coded;
+        for (const qint32 key : std::as_const(keys)) {
+            const qint32 code = db().GetIntValue(ObjectKind::Codings, key, CodingField::Code);
+            const QString name = code == honey ? QStringLiteral("Honey") : QStringLiteral("Bees");
+            const QString range = stored->GetTextRange(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar),
+                                                       db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar));
+            coded.append(name + QStringLiteral(": ") + QString(range).replace(u'\r', u'|'));
+        }
+        coded.sort();
+        return coded;
+    }
+    /// The codings of Anna whose range leaves [0, Size], as "start-finish".
+    QStringList CodingsOutsideTheSize()
+    {
+        const qint32 size = db().GetIntValue(ObjectKind::Documents, anna, DocumentField::Size);
+        QList<qint32> keys;
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, anna, keys);
+        QStringList outside;
+        for (const qint32 key : std::as_const(keys)) {
+            const qint32 start = db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar);
+            const qint32 finish = db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar);
+            if (start < 0 || finish > size || start >= finish)
+                outside.append(QStringLiteral("%1-%2 of %3").arg(start).arg(finish).arg(size));
+        }
+        return outside;
+    }
+};
+
+}  // namespace
+
+// Honey codes the whole text, selected all and coded; Bees codes
+// "Grandmother" and the last words up to the end. Each edit at or near the
+// end is stored; every coding then lies within the stored text, whose
+// length is its Size, and the codings of the text the edit kept are kept.
+TEST_P(EndOfTextEdits, EveryCodingStaysWithinTheStoredText)
+{
+    const EndEditCase& test = GetParam();
+    OpenAnnaActivated();
+    const int end = text().GetTextLength();
+    text().setFocus();
+    Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(browser().GetSelectedText(-1, 0).size(), end);
+    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, honey, At(QStringLiteral("honey"))));
+    SelectRange(At(QStringLiteral("Grandmother")), At(QStringLiteral("Grandmother")) + 11);
+    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, bees, At(QStringLiteral("Grandmother")) + 1));
+    SelectRange(At(QStringLiteral("every")), end);
+    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, bees, At(QStringLiteral("every")) + 1));
+    ASSERT_EQ(Codings().size(), 3);
+
+    ASSERT_TRUE(frame->Help().EnterEditMode());
+    QCoreApplication::processEvents();
+    text().setFocus();
+    Edit(test.edit);
+    ASSERT_TRUE(frame->CommitBrowserEdits());
+
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, anna, DocumentField::Size), StoredAnna()->GetTextLength());
+    EXPECT_EQ(CodingsOutsideTheSize(), QStringList());
+    EXPECT_EQ(CodedTexts(), test.codings);
+    // What the browser shows is what was stored.
+    EXPECT_EQ(Sorted(Stripes()), Codings());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameEditing, EndOfTextEdits,
+    ::testing::Values(
+        EndEditCase{"SelectAllAndCode", EndEdit::None,
+                    {QStringLiteral("Bees: Grandmother"), QStringLiteral("Bees: every summer."),
+                     QStringLiteral("Honey: Bees and honey in the garden.|Grandmother kept bees every summer.")}},
+        EndEditCase{"TypeAtTheEnd", EndEdit::TypeAtTheEnd,
+                    {QStringLiteral("Bees: Grandmother"), QStringLiteral("Bees: every summer. Yes."),
+                     QStringLiteral("Honey: Bees and honey in the garden.|Grandmother kept bees every summer. Yes.")}},
+        EndEditCase{"NewParagraphAtTheEnd", EndEdit::NewParagraphAtTheEnd,
+                    {QStringLiteral("Bees: Grandmother"), QStringLiteral("Bees: every summer.|Yes."),
+                     QStringLiteral("Honey: Bees and honey in the garden.|Grandmother kept bees every summer.|Yes.")}},
+        EndEditCase{"BackspaceAtTheEnd", EndEdit::BackspaceAtTheEnd,
+                    {QStringLiteral("Bees: Grandmother"), QStringLiteral("Bees: every summe"),
+                     QStringLiteral("Honey: Bees and honey in the garden.|Grandmother kept bees every summe")}},
+        EndEditCase{"DeleteTheLastWords", EndEdit::DeleteTheLastWords,
+                    {QStringLiteral("Bees: Grandmother"),
+                     QStringLiteral("Honey: Bees and honey in the garden.|Grandmother kept bees ")}},
+        EndEditCase{"PasteParagraphsAtTheEnd", EndEdit::PasteParagraphsAtTheEnd,
+                    {QStringLiteral("Bees: Grandmother"), QStringLiteral("Bees: every summer.One.|Two."),
+                     QStringLiteral("Honey: Bees and honey in the garden.|Grandmother kept bees every summer.One.|Two.")}},
+        EndEditCase{"PasteParagraphsIntoTheLastParagraph", EndEdit::PasteParagraphsIntoTheLastParagraph,
+                    {QStringLiteral("Bees: Grandmother"), QStringLiteral("Bees: every summer."),
+                     QStringLiteral("Honey: Bees and honey in the garden.|Grandmother kept bees One.|Two.every summer.")}},
+        EndEditCase{"PasteOverTheLastWord", EndEdit::PasteOverTheLastWord,
+                    {QStringLiteral("Bees: Grandmother"), QStringLiteral("Bees: every One.|Two."),
+                     QStringLiteral("Honey: Bees and honey in the garden.|Grandmother kept bees every One.|Two.")}},
+        EndEditCase{"ReplaceAllByTyping", EndEdit::ReplaceAllByTyping, {}},
+        // What the new text holds as it was, where it was, keeps its codings.
+        EndEditCase{"PasteANewVersionOverAll", EndEdit::PasteANewVersionOverAll,
+                    {QStringLiteral("Bees: every summer."), QStringLiteral("Honey:  kept bees every summer.")}}),
+    [](const ::testing::TestParamInfo<EndEditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FrameEditing, AWrapCountBelowTwentyIsRefused)
 {

@@ -1,7 +1,8 @@
 // The one-time repairs: each from a project in the state it repairs, run by
 // opening the project with the step's key removed; a project whose keys are
 // all done opens unchanged; a step that cannot write leaves everything as
-// it was and runs again at the next open.
+// it was and runs again at the next open. The mend of codings past their
+// text's end, which runs at every open.
 
 #include "docfixture.h"
 
@@ -488,4 +489,196 @@ TEST_F(UpgradeStepTest, TheRepairsOfAnOpenReachTheFileTogetherAfterTheWindowShow
               QStringList{QStringLiteral("1")});
     frame.ExitCommand();
     EXPECT_EQ(QueryRows(path, positions), QStringList{QStringLiteral("13|21")});
+}
+
+// ---- Codings past their text's end ------------------------------------------------
+
+namespace {
+
+class CodingsPastTheEnd : public UpgradeStepTest {
+protected:
+    /// A document of the three paragraphs whose Size says size.
+    qint32 AddSizedDocument(const QString& name, qint32 size, const QByteArray& rtf, qint32 kind = DocumentKind::RichText)
+    {
+        return AddRow(db(), ObjectKind::Documents,
+                      {{DocumentField::Name, name}, {DocumentField::DocType, kind}, {DocumentField::Text, rtf},
+                       {DocumentField::Size, size}});
+    }
+    /// A text coding with its area, as the browser stores one.
+    qint32 AddTextCoding(qint32 document, qint32 code, qint32 start, qint32 finish)
+    {
+        return AddCoding(document, code, start, finish,
+                         {{CodingField::IsText, 1}, {CodingField::Area, finish - start}, {CodingField::Preview, QStringLiteral("p")}});
+    }
+    QString Range(qint32 coding)
+    {
+        return Value(ObjectKind::Codings, coding, CodingField::StartChar) + u'-' +
+               Value(ObjectKind::Codings, coding, CodingField::FinishChar);
+    }
+    const QString kThreeParagraphs = QStringLiteral("aaaaaaaaaa\rbbbbbbbbb\rcccccccccc");
+
+    QStringList FileRanges()
+    {
+        return QueryRows(path, QStringLiteral("SELECT [StartChar],[FinishChar] FROM [Codings] ORDER BY [ID];"));
+    }
+};
+
+}  // namespace
+
+// A file that an edit left with codings past the end of their rich text
+// (the text is 31 positions long, its last paragraph 21..30): each is
+// mended at the open, in memory and in the file, and keeps its code; one
+// wholly past the end keeps the last character. Codings within the text,
+// and codings of other kinds of document, stay as they are.
+TEST_F(CodingsPastTheEnd, AreClampedToTheTextWhenTheProjectOpens)
+{
+    AllowInconsistentProject();  // the input of the repair
+    const qint32 code = AddCode(QStringLiteral("C"));
+    const qint32 text = AddSizedDocument(QStringLiteral("T"), 31, threeParagraphs);
+    const qint32 pdf = AddSizedDocument(QStringLiteral("P"), 31, threeParagraphs, DocumentKind::Pdf);
+    const struct {
+        const char* name;
+        qint32 start, finish;
+        qint32 mendedStart, mendedFinish;
+        qint32 startPara;
+    } cases[] = {
+        {"within", 15, 25, 15, 25, 0},
+        {"up to the end", 21, 31, 21, 31, 0},
+        {"one past the end", 21, 32, 21, 31, 3},
+        {"the whole text and one", 0, 32, 0, 31, 1},
+        {"far past the end", 25, 400, 25, 31, 3},
+        {"wholly past the end", 33, 40, 30, 31, 3},
+    };
+    QList<qint32> codings;
+    for (const auto& c : cases)
+        codings.append(AddTextCoding(text, code, c.start, c.finish));
+    const qint32 onPdf = AddTextCoding(pdf, code, 21, 40);
+    frame.ExitCommand();
+    ASSERT_TRUE(frame.OpenCommand(path));
+
+    QStringList inFile;
+    for (qsizetype i = 0; i < codings.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const qint32 coding = codings[i];
+        EXPECT_EQ(Range(coding), QStringLiteral("%1-%2").arg(c.mendedStart).arg(c.mendedFinish));
+        EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Code), QString::number(code));
+        inFile.append(QStringLiteral("%1|%2").arg(c.mendedStart).arg(c.mendedFinish));
+        if (c.startPara == 0) {  // not mended: as stored
+            EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Preview), QStringLiteral("p"));
+            continue;
+        }
+        // Its paragraphs, area, share, preview and segment are those of
+        // the text it now holds.
+        const qint32 area = c.mendedFinish - c.mendedStart;
+        EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartPara), QString::number(c.startPara));
+        EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishPara), QStringLiteral("3"));
+        EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::Area), QString::number(area));
+        EXPECT_NEAR(Value(ObjectKind::Codings, coding, CodingField::Coverage).toDouble(), area * 100.0 / 31, 1e-3);
+        EXPECT_TRUE(Value(ObjectKind::Codings, coding, CodingField::Preview).startsWith(kThreeParagraphs.mid(c.mendedStart, 1)));
+        const QByteArray segment = BlobOf(db(), ObjectKind::Codings, coding, CodingField::Text);
+        const std::unique_ptr<CRichEditCtrlEx> shown = CreateHiddenRichEdit();
+        shown->StreamInRtf(&segment, false);
+        EXPECT_EQ(shown->TextMap().text(), kThreeParagraphs.mid(c.mendedStart, area));
+    }
+    EXPECT_EQ(Range(onPdf), QStringLiteral("21-40"));
+    EXPECT_EQ(Value(ObjectKind::Documents, text, DocumentField::Size), QStringLiteral("31"));
+    frame.ExitCommand();
+    inFile.append(QStringLiteral("21|40"));
+    EXPECT_EQ(FileRanges(), inFile);
+}
+
+// The text decides, not the stored Size: a coding past a Size behind its
+// text but within the text stays, and one past the text is mended and its
+// text's Size measured again; a text that cannot be read (an external file
+// that is missing) or holds no character leaves its codings as they are.
+TEST_F(CodingsPastTheEnd, OnlyTheTextThatCanBeReadDecides)
+{
+    AllowInconsistentProject();
+    const qint32 code = AddCode(QStringLiteral("C"));
+    const QString reference = QStringLiteral("EXTERN:missing/Interview.rtf");
+    const QByteArray external(reinterpret_cast<const char*>(reference.utf16()), reference.size() * 2);
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        qint32 size;
+        qint32 finish;
+        const char* mended;
+        const char* sizeAfter;
+    } cases[] = {
+        {"within a text its Size is behind", threeParagraphs, 5, 20, "2-20", "5"},
+        {"past a text its Size is behind", threeParagraphs, 5, 40, "2-31", "31"},
+        {"a missing external file", external, 0, 40, "2-40", "0"},
+        {"an empty text", RtfOf({QString()}), 0, 40, "2-40", "0"},
+    };
+    QList<qint32> documents;
+    QList<qint32> codings;
+    for (const auto& c : cases) {
+        documents.append(AddSizedDocument(QLatin1String(c.name), c.size, c.rtf));
+        codings.append(AddTextCoding(documents.last(), code, 2, c.finish));
+    }
+    frame.ExitCommand();
+    ASSERT_TRUE(frame.OpenCommand(path));
+    for (qsizetype i = 0; i < codings.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Range(codings[i]), QLatin1String(cases[i].mended));
+        EXPECT_EQ(Value(ObjectKind::Documents, documents[i], DocumentField::Size), QLatin1String(cases[i].sizeAfter));
+    }
+    EXPECT_NEAR(Value(ObjectKind::Codings, codings[1], CodingField::Coverage).toDouble(), 29 * 100.0 / 31, 1e-3);
+}
+
+// Once mended, a project needs no mend and is not written at all: the
+// next open and close leave the file byte for byte as it was. Codings of
+// a PDF past its Size hold no positions of a text and never need one.
+TEST_F(CodingsPastTheEnd, AMendedFileStaysByteForByteAtTheNextOpen)
+{
+    AllowInconsistentProject();
+    const qint32 code = AddCode(QStringLiteral("C"));
+    const qint32 text = AddSizedDocument(QStringLiteral("T"), 31, threeParagraphs);
+    AddTextCoding(text, code, 21, 32);
+    AddTextCoding(text, code, 33, 40);
+    AddTextCoding(AddSizedDocument(QStringLiteral("P"), 0, QByteArray("%PDF"), DocumentKind::Pdf), code, 3, 9);
+    Reopen();
+    frame.ExitCommand();
+    ASSERT_EQ(FileRanges(), (QStringList{QStringLiteral("21|31"), QStringLiteral("30|31"), QStringLiteral("3|9")}));
+    const auto bytes = [this] {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    ASSERT_TRUE(frame.OpenCommand(path));
+    frame.ExitCommand();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    EXPECT_TRUE(bytes() == before);
+}
+
+// The mend is one transaction: when the file refuses one of its writes,
+// neither the file nor memory keeps any of it, and the next open that can
+// write mends.
+TEST_F(CodingsPastTheEnd, AMendTheFileRefusesChangesNothingAndRunsAgainAtTheNextOpen)
+{
+    AllowInconsistentProject();
+    const qint32 code = AddCode(QStringLiteral("C"));
+    const qint32 text = AddSizedDocument(QStringLiteral("T"), 31, threeParagraphs);
+    const qint32 first = AddTextCoding(text, code, 0, 32);
+    const qint32 second = AddTextCoding(text, code, 21, 32);
+    frame.ExitCommand();
+    const QStringList before = FileRows();
+    ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE ON [Codings] WHEN NEW.[ID]=%1 "
+                                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                      .arg(second)}));
+    ASSERT_TRUE(frame.OpenCommand(path));
+    EXPECT_EQ(Range(first), QStringLiteral("0-32"));
+    EXPECT_EQ(Range(second), QStringLiteral("21-32"));
+    frame.ExitCommand();
+    ASSERT_TRUE(ExecOnFile(path, {QStringLiteral("DROP TRIGGER [refuse];")}));
+    EXPECT_EQ(FileRows(), before);
+
+    ASSERT_TRUE(frame.OpenCommand(path));
+    EXPECT_EQ(Range(first), QStringLiteral("0-31"));
+    EXPECT_EQ(Range(second), QStringLiteral("21-31"));
+    frame.ExitCommand();
+    EXPECT_EQ(FileRanges(), (QStringList{QStringLiteral("0|31"), QStringLiteral("21|31")}));
 }
