@@ -630,13 +630,13 @@ bool UpgradeSteps::MendCodingsPastTheEnd()
     const QHash<qint32, qint32> kinds = IntsByKey(m_db, ObjectKind::Documents, DocumentField::DocType);
     const IntField document(m_db, ObjectKind::Codings, CodingField::Document);
     const IntField isText(m_db, ObjectKind::Codings, CodingField::IsText);
-    const IntField start(m_db, ObjectKind::Codings, CodingField::StartChar);
-    const IntField finish(m_db, ObjectKind::Codings, CodingField::FinishChar);
+    const IntField startChar(m_db, ObjectKind::Codings, CodingField::StartChar);
+    const IntField finishChar(m_db, ObjectKind::Codings, CodingField::FinishChar);
     QList<qint32> documents;
     ForEachRow(m_db, ObjectKind::Codings, [&](qint32, const char* row) {
         const auto size = sizes.constFind(document.Of(row));
         if (isText.Of(row) && size != sizes.cend() && kinds.value(size.key()) == DocumentKind::RichText
-            && std::max(start.Of(row), finish.Of(row)) > *size)
+            && std::max(startChar.Of(row), finishChar.Of(row)) > *size)
             documents.append(size.key());
     });
     if (documents.isEmpty())
