@@ -9,6 +9,9 @@
 // - a document with its codings and memos deleted (goal 50 ms);
 // - three codes of about 1,000 codings each deleted (goal 200 ms);
 // - the 10,000 codings of a code copied to another (goal 2 s);
+// - the biggest code's codings copied to another code, moved back onto
+//   their originals, every comment joined and cut, and that move undone
+//   (goal 5 s for the move and 5 s for its undo);
 // - a code and its 500 subcodes coloured (goal 200 ms);
 // - 10,000 and 40,000 codings selected in the codings list and deleted from
 //   its menu: the cost per row at 40,000 at most 1.5 times that at 10,000;
@@ -25,6 +28,7 @@
 #include "bench/memolinks.h"
 #include "bench/programstart.h"
 #include "document/activation.h"
+#include "document/codings.h"
 #include "document/kordoc.h"
 #include "document/projectqueries.h"
 #include "document/storeaccess.h"
@@ -274,6 +278,49 @@ void BM_CopyTenThousandCodings(benchmark::State& state)
         double(program.Db().GetRowCount(ObjectKind::Codings) - before) / std::max<qint64>(1, state.iterations());
 }
 BENCHMARK(BM_CopyTenThousandCodings)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MoveCodingsBackOntoTheirCopiesAndUndo(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.Running())
+        return;
+    // The biggest code's codings copied to a new code, both with comments
+    // that do not fit one together; the copies are then cut and moved back
+    // onto the code, where each lands on its original: every comment is
+    // joined and cut, no coding is made. Its undo gives them back.
+    CKorDoc& document = program.Document();
+    const qint32 source = program.CodesByCodings().value(0);
+    CodeRecord record;
+    record.name = QStringLiteral("Copies");
+    const qint32 copies = document.NewCode(record);
+    program.Choose(ObjectKind::Codes, source, ID_OBJ_WORD_CODESCOPY, PaneControlId::CodeTree);
+    program.Choose(ObjectKind::Codes, copies, ID_OBJ_WORD_CODESINSERT, PaneControlId::CodeTree);
+    for (const qint32 code : {source, copies}) {
+        QList<qint32> codings;
+        program.Db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, codings);
+        for (const qint32 coding : std::as_const(codings))
+            static_cast<void>(document.SetCodingComment(coding, QString(100, code == source ? u'o' : u'c')));
+    }
+    double moveMs = 0;
+    double undoMs = 0;
+    qint32 undone = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        program.Choose(ObjectKind::Codes, copies, ID_OBJ_WORD_CODESMOVE, PaneControlId::CodeTree);
+        program.Choose(ObjectKind::Codes, source, ID_OBJ_WORD_CODESINSERT, PaneControlId::CodeTree);
+        moveMs += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        undone += document.GetCodings().UndoCodingAction(0) ? 1 : 0;
+        undoMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    const double runs = double(std::max<qint64>(1, state.iterations()));
+    state.counters["codings_moved"] = program.CodingsOf(copies);
+    state.counters["move_ms"] = moveMs / runs;
+    state.counters["undo_ms"] = undoMs / runs;
+    state.counters["undone"] = undone;
+}
+BENCHMARK(BM_MoveCodingsBackOntoTheirCopiesAndUndo)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ColourCodeWithFiveHundredSubcodes(benchmark::State& state)
 {
