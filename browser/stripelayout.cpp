@@ -1,6 +1,7 @@
 #include "browser/stripelayout.h"
 
 #include "browser/browserids.h"
+#include "foundation/textedit.h"
 
 #include <QHash>
 
@@ -121,7 +122,7 @@ void MarkEdited(quint32& flags, bool deleted = false)
         flags |= EditFlag::Deleted;
 }
 
-// The deletion rule shared by stripes and links; true when the item changed.
+// The deletion rule of links; true when the link changed.
 bool DeleteRange(qint32& start, qint32& end, quint32& flags, int from, int to)
 {
     const int d = from - to;
@@ -150,35 +151,23 @@ EditEffect TrackTextEdit(QList<StripeItem>& stripes, QList<InTextMemoItem>& memo
 {
     EditEffect effect;
     QList<TimeMarkItem> noMarks;
-    if (removed == added) {
-        // Nothing moved: the stripes over the changed text have new text.
-        const int end = position + added;
-        for (StripeItem& stripe : stripes) {
-            const CodingRecord& row = stripe.row;
-            const bool endsInside = row.FinishChar >= position && row.FinishChar < end;
-            const bool startsInside = row.StartChar > position && row.StartChar <= end;
-            const bool contains = row.StartChar <= position && row.FinishChar >= end;
-            if (!stripe.Live() || !(endsInside || startsInside || contains))
-                continue;
-            MarkEdited(stripe.editFlags);
-            effect.stripes = true;
-        }
-        return effect;
+    // Stripes follow the coded-extent rule the stored codings follow too.
+    const TextEdit edit{position, removed, added};
+    for (StripeItem& stripe : stripes) {
+        if (!stripe.Live())
+            continue;
+        const ExtentFollow follow = FollowCodedExtent(stripe.row.StartChar, stripe.row.FinishChar, edit);
+        if (follow == ExtentFollow::Untouched)
+            continue;
+        MarkEdited(stripe.editFlags, follow == ExtentFollow::Deleted);
+        effect.stripes = true;
     }
+    if (removed == added)
+        return effect;
     if (removed > 0) {
         const int from = position;
         const int to = position + removed;
         const int d = -removed;
-        for (StripeItem& stripe : stripes) {
-            if (!stripe.Live())
-                continue;
-            CodingRecord& row = stripe.row;
-            if (!DeleteRange(row.StartChar, row.FinishChar, stripe.editFlags, from, to))
-                continue;
-            if (row.StartChar >= row.FinishChar)
-                MarkEdited(stripe.editFlags, true);
-            effect.stripes = true;
-        }
         for (LinkItem& link : links) {
             if (link.Live() && DeleteRange(link.row.StartChar, link.row.FinishChar, link.editFlags, from, to))
                 effect.links = true;
@@ -208,19 +197,6 @@ EditEffect TrackTextEdit(QList<StripeItem>& stripes, QList<InTextMemoItem>& memo
     }
     if (added > 0) {
         const int p = position;
-        for (StripeItem& stripe : stripes) {
-            if (!stripe.Live())
-                continue;
-            CodingRecord& row = stripe.row;
-            if (row.StartChar >= p)
-                row.StartChar += added, row.FinishChar += added;
-            else if (row.FinishChar >= p)
-                row.FinishChar += added;
-            else
-                continue;
-            MarkEdited(stripe.editFlags);
-            effect.stripes = true;
-        }
         for (LinkItem& link : links) {
             if (!link.Live())
                 continue;

@@ -2,6 +2,8 @@
 
 #include "document/codingrecord.h"
 #include "document/kordoc.h"
+#include "foundation/richtexthelpers.h"
+#include "foundation/textedit.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,6 +44,13 @@ struct DocumentEdits {
     QList<MemoPlace> memos;
     QList<LinkEdit> links;
     QList<TimeMarkEdit> marks;
+    /// Every change of the text in the order made, in stored positions: what
+    /// the document keeps of places in it elsewhere follows them as the
+    /// codings did (FollowCodedExtent).
+    QList<TextEdit> textEdits;
+    /// The paragraphs of the new text as the browser numbers them
+    /// (GetParagraphRanges).
+    ParagraphMap paragraphs;
 };
 
 /// @short One search hit as a window found it, before the document stores
