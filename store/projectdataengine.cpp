@@ -57,6 +57,7 @@ namespace {
 // Tables made with their first row: a file that never needed one lacks it.
 constexpr char kCodingUndoTable[] = "sys_CodingUndo";
 constexpr char kActionsWithoutCodingsTable[] = "sys_ActionsWithoutCodings";
+constexpr char kCodingUndoDocumentsTable[] = "sys_CodingUndoDocuments";
 
 QString DbDetail(const QString& what, const QString& error)
 {
@@ -775,10 +776,17 @@ bool ProjectDataEngine::ReplaceRowMakingTable(const char* table, const char* col
     return ok || FailDb();
 }
 
-bool ProjectDataEngine::WriteCodingUndo(qint32 action, const QByteArray& bytes)
+bool ProjectDataEngine::WriteCodingUndo(qint32 action, const QByteArray& bytes, const QList<qint32>& documents)
 {
-    return ReplaceRowMakingTable(kCodingUndoTable, "[Action] INTEGER PRIMARY KEY,[Data] BLOB",
-                                 {action, StoredBlobValue(bytes)});
+    if (!WriteHeldFirst())
+        return false;
+    dao::Transaction transaction(m_db);
+    const bool ok = transaction.IsActive() &&
+                    ReplaceRowMakingTable(kCodingUndoTable, "[Action] INTEGER PRIMARY KEY,[Data] BLOB",
+                                          {action, StoredBlobValue(bytes)}) &&
+                    (!HasTable(kCodingUndoDocumentsTable) || IndexCodingUndo(action, documents)) &&
+                    transaction.Commit();
+    return ok || FailDb();
 }
 
 bool ProjectDataEngine::DeleteCodingUndo(qint32 action)
@@ -790,10 +798,94 @@ bool ProjectDataEngine::DeleteCodingUndo(qint32 action)
         transaction.IsActive() &&
         (!HasTable(kCodingUndoTable) ||
          m_db.Execute(QStringLiteral("DELETE FROM [sys_CodingUndo] WHERE [Action]=?;"), {action})) &&
+        (!HasTable(kCodingUndoDocumentsTable) ||
+         m_db.Execute(QStringLiteral("DELETE FROM [sys_CodingUndoDocuments] WHERE [Action]=?;"), {action})) &&
         (!HasTable(kActionsWithoutCodingsTable) ||
          m_db.Execute(QStringLiteral("DELETE FROM [sys_ActionsWithoutCodings] WHERE [Action]=?;"), {action})) &&
         transaction.Commit();
     return ok || FailDb();
+}
+
+bool ProjectDataEngine::ListCodingUndoActions(QList<qint32>& actions)
+{
+    actions.clear();
+    if (!IsOpen())
+        return FailRead();
+    if (!HasTable(kCodingUndoTable))
+        return true;
+    dao::Recordset rs(m_db);
+    if (!rs.Open(QStringLiteral("SELECT [Action] FROM [sys_CodingUndo] ORDER BY [Action];")))
+        return FailRead();
+    for (; !rs.IsEOF(); rs.MoveNext())
+        actions.append(qint32(rs.GetInt64(0)));
+    return true;
+}
+
+bool ProjectDataEngine::CreateCodingUndoIndex()
+{
+    if (!WriteHeldFirst())
+        return false;
+    // By document for the edits, by action for the removal of a record.
+    const bool ok =
+        HasTable(kCodingUndoDocumentsTable) ||
+        (m_db.Execute(QStringLiteral("CREATE TABLE [sys_CodingUndoDocuments]([Document] INTEGER NOT NULL,"
+                                     "[Action] INTEGER NOT NULL,PRIMARY KEY([Document],[Action])) WITHOUT ROWID;")) &&
+         m_db.Execute(QStringLiteral("CREATE INDEX [sys_CodingUndoDocumentsByAction] ON "
+                                     "[sys_CodingUndoDocuments]([Action]);")));
+    return ok || FailDb();
+}
+
+bool ProjectDataEngine::IndexCodingUndo(qint32 action, const QList<qint32>& documents)
+{
+    if (!WriteHeldFirst())
+        return false;
+    // A record only gains documents: an edit moves its codings, never away.
+    for (const qint32 document : documents) {
+        if (!m_db.Execute(QStringLiteral("INSERT OR IGNORE INTO [sys_CodingUndoDocuments]([Document],[Action]) "
+                                         "VALUES(?,?);"),
+                          {document, action}))
+            return FailDb();
+    }
+    return true;
+}
+
+bool ProjectDataEngine::FindCodingUndoOf(qint32 document, QList<qint32>& actions, bool& indexed)
+{
+    actions.clear();
+    indexed = false;
+    if (!IsOpen())
+        return FailRead();
+    if (!HasTable(kCodingUndoDocumentsTable))
+        return true;
+    dao::Recordset rs(m_db);
+    if (!rs.Open(QStringLiteral("SELECT [Action] FROM [sys_CodingUndoDocuments] WHERE [Document]=? ORDER BY [Action];"),
+                 {document}))
+        return FailRead();
+    for (; !rs.IsEOF(); rs.MoveNext())
+        actions.append(qint32(rs.GetInt64(0)));
+    indexed = true;
+    return true;
+}
+
+bool ProjectDataEngine::ListSetupKeys(const QString& prefix, QStringList& keys)
+{
+    keys.clear();
+    if (!IsOpen())
+        return FailRead();
+    if (!WriteHeldFirst())
+        return false;
+    QString pattern = prefix;
+    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    dao::Recordset rs(m_db);
+    if (!rs.Open(QStringLiteral("SELECT [Key] FROM [sys_Setup] WHERE [Key] LIKE ? ESCAPE '\\' ORDER BY rowid;"),
+                 {pattern + u'%'}))
+        return FailRead();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const QString key = rs.GetValue(0).toString();
+        if (key.startsWith(prefix, Qt::CaseInsensitive))
+            keys.append(key);
+    }
+    return true;
 }
 
 bool ProjectDataEngine::ListActionsWithoutCodings(QList<ActionWithoutCodings>& actions)

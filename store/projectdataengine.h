@@ -5,7 +5,9 @@
 #include "store/heldwrites.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -156,10 +158,25 @@ public:
     /// table is made with the first record a file gets: a key-value row of
     /// sys_Setup for each action would make every setting's lookup slower.
     bool ReadCodingUndo(qint32 action, QByteArray& bytes);
-    bool WriteCodingUndo(qint32 action, const QByteArray& bytes);
-    /// Removes the action's record and its entry among the actions
-    /// without codings.
+    /// documents: those whose codings the record holds, kept beside it
+    /// where the file has the index of them (CreateCodingUndoIndex).
+    bool WriteCodingUndo(qint32 action, const QByteArray& bytes, const QList<qint32>& documents = {});
+    /// Removes the action's record, its documents and its entry among the
+    /// actions without codings.
     bool DeleteCodingUndo(qint32 action);
+    /// The actions that have a record.
+    bool ListCodingUndoActions(QList<qint32>& actions);
+    /// The index of the documents each record holds codings of, by which an
+    /// edit of a document finds the records it moves. It is made empty, and
+    /// filled by IndexCodingUndo with the records written before it, in
+    /// one transaction: a file that has it has every record in it.
+    bool CreateCodingUndoIndex();
+    bool IndexCodingUndo(qint32 action, const QList<qint32>& documents);
+    /// The actions whose record holds codings of the document; indexed
+    /// false (none listed) where the file has no index yet.
+    bool FindCodingUndoOf(qint32 document, QList<qint32>& actions, bool& indexed);
+    /// The setup keys that start with prefix (compared without case).
+    bool ListSetupKeys(const QString& prefix, QStringList& keys);
     /// A coding action that left no coding of its own (all it handed over
     /// went into codings its code held): no coding names it, so it is
     /// listed here, with its code and the codings it changed, for as long
