@@ -12,11 +12,14 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class CKorDoc;
 struct CKorDocPrivate;
+class CRichEditCtrlEx;
+struct DocumentEdits;
 class ObjectListRegistry;
 class OptionsRecord;
 class RowBuffer;
@@ -235,6 +238,14 @@ public:
     [[nodiscard]] bool StoreUndoRecord(qint32& action, qint32 code);
     /// Stops recording without storing.
     void EndUndoRecord();
+    /// Inside the transaction that stores the browser's edits of a
+    /// document: what the undo records keep of its codings follows the
+    /// edits as the codings did (FollowCodedExtent), so that an undo puts
+    /// a coding back where its text lies now. A coding whose text changed
+    /// takes its segment's text and preview from the new text; one whose
+    /// whole text went is kept as gone. False when the project refused a
+    /// write.
+    [[nodiscard]] bool FollowDocumentEdits(const DocumentEdits& edits);
     /// Before a command changes or removes a coding that is not its own:
     /// where the coding's action keeps no record of what it left (stored by
     /// an earlier version, or by an import), its codings as they stand now
@@ -367,10 +378,12 @@ private:
     struct PriorCoding {
         bool deleted = false;  // the action deleted it (else it changed it)
         CodingRecord record;   // with its ID
+        bool erased = false;   // an edit removed all of its text since (kept where it lay then)
     };
     struct LeftCoding {
         bool own = false;     // the action made it
         CodingRecord state;   // its ID, place, extent, weight and comment
+        bool erased = false;  // an edit removed all of its text since
     };
     struct UndoRecord {
         QList<PriorCoding> priors;
@@ -386,7 +399,7 @@ private:
     };
     /// What stands in the way of an undo, at one coding.
     struct Obstacle {
-        enum Kind { Changed, CodedSince, CodeGone, OutsideText } kind;
+        enum Kind { Changed, CodedSince, CodeGone, OutsideText, TextDeleted } kind;
         CodingRecord coding;  // as it is now, or as the action left it when gone
     };
     /// What an undo puts back.
@@ -436,8 +449,17 @@ private:
     /// The action's stored record, empty when it has none; inSettings: it
     /// stands where an earlier version kept it, among the settings.
     bool ReadUndoRecord(qint32 action, QByteArray& stored, bool* inSettings = nullptr) const;
-    [[nodiscard]] bool WriteUndoRecord(qint32 action, const QByteArray& bytes, bool inSettings);
+    [[nodiscard]] bool WriteUndoRecord(qint32 action, const UndoRecord& record, bool inSettings);
     [[nodiscard]] bool DeleteUndoRecord(qint32 action);
+    /// The actions whose records hold codings of the document. A file whose
+    /// records were written before they were indexed by document has them
+    /// indexed first, those among the settings moved to the others.
+    bool UndoRecordsOf(qint32 document, QList<qint32>& actions);
+    [[nodiscard]] bool IndexUndoRecords();
+    /// Moves the record's codings of the edited document with the edits;
+    /// text: the new text, loaded when a coding's own text changed. True
+    /// when anything moved.
+    bool FollowEdits(UndoRecord& record, const DocumentEdits& edits, std::unique_ptr<CRichEditCtrlEx>& text) const;
     /// The settings key an earlier version kept the action's record under.
     static QString UndoRecordKey(qint32 action);
     static QByteArray EncodeUndoRecord(const UndoRecord& record);

@@ -5,12 +5,16 @@
 #include "document/codings.h"
 
 #include "document/codingtext.h"
+#include "document/documentedits.h"
 #include "document/kordoc.h"
 #include "document/kordoc_p.h"
 #include "document/rowfields.h"
+#include "foundation/richtexthelpers.h"
 #include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
+#include "foundation/textedit.h"
 #include "foundation/waitwindow.h"
+#include "platform/rtf/richeditctrlex.h"
 #include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
@@ -21,6 +25,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <set>
 #include <tuple>
@@ -34,11 +39,15 @@ constexpr qint32 kTextRangeOnPage = 2;  // IsText of a text range on a PDF page
 // changed or deleted; the second also what it left, to tell later work by;
 // the third also whether it knows what the action changed, and the names of
 // the codes of the codings it keeps; the fourth also the codings that
-// overlapped those before the action.
+// overlapped those before the action; the fifth also which of its codings
+// an edit of their text removed since.
 constexpr qint32 kFirstUndoRecordVersion = 1;
 constexpr qint32 kSecondUndoRecordVersion = 2;
 constexpr qint32 kThirdUndoRecordVersion = 3;
-constexpr qint32 kUndoRecordVersion = 4;
+constexpr qint32 kFourthUndoRecordVersion = 4;
+constexpr qint32 kUndoRecordVersion = 5;
+// Where an earlier version kept a record: the setting of this name and the action.
+constexpr char kSettingsRecordPrefix[] = "CodingUndo_";
 constexpr int kUndoRefusedText = 219936;           // "The coding action \"%1\" cannot be undone ..."
 constexpr int kUndoOutsideTextText = 219960;       // "The coding action \"%1\" was not undone: a coding ..."
 constexpr int kChangedByLaterActionLine = 219937;  // "%1 of \"%2\": changed by the later coding action ..."
@@ -48,7 +57,53 @@ constexpr int kUndoLaterFirstLine = 219944;        // "Undo the later coding act
 constexpr int kCodeGoneLine = 219951;              // "%1: its code \"%2\" was deleted since, ..."
 constexpr int kUnnamedCodeGoneLine = 219952;       // "%1: its code was deleted since, ..."
 constexpr int kOutsideTextLine = 219959;           // "%1 of \"%2\": lies outside its document's text ..."
+constexpr int kTextDeletedLine = 220411;           // "%1 of \"%2\": its text was deleted in an edit ..."
+constexpr int kUndoTextDeletedText = 220412;       // "The coding action \"%1\" was not undone: the text ..."
 constexpr qsizetype kMaxObstacleLines = 8;
+constexpr int kPreviewUnits = 63;                  // what a coding's Preview holds
+
+/// The documents whose codings the record keeps.
+template <typename Record>
+QList<qint32> DocumentsOf(const Record& record)
+{
+    QSet<qint32> documents;
+    for (const auto& prior : record.priors)
+        documents.insert(prior.record.TextID);
+    for (const auto& left : record.left)
+        documents.insert(left.state.TextID);
+    for (const CodingRecord& stood : record.stood)
+        documents.insert(stood.TextID);
+    QList<qint32> list(documents.cbegin(), documents.cend());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+/// What edits did to a coded extent: FollowCodedExtent's answer, and whether
+/// any of them changed the text inside it rather than only moving it.
+struct ExtentEdited {
+    ExtentFollow follow = ExtentFollow::Untouched;
+    bool textChanged = false;
+};
+
+ExtentEdited FollowExtent(qint32& start, qint32& finish, const QList<TextEdit>& edits)
+{
+    ExtentEdited result;
+    for (const TextEdit& edit : edits) {
+        const qint32 p = edit.position;
+        // Text replaced or removed between its ends...
+        const qint32 replaced = p + (edit.removed == edit.added ? edit.added : edit.removed);
+        bool changed = replaced > p && start < replaced && finish > p;
+        const ExtentFollow step = FollowCodedExtent(start, finish, edit);
+        if (step == ExtentFollow::Deleted)
+            return {ExtentFollow::Deleted, true};
+        // ...or added inside it or at its end, which it grew by.
+        changed = changed || (edit.removed != edit.added && edit.added > 0 && start < p && finish >= p + edit.added);
+        if (step == ExtentFollow::Changed)
+            result.follow = step;
+        result.textChanged = result.textChanged || changed;
+    }
+    return result;
+}
 
 }  // namespace
 
@@ -133,7 +188,7 @@ QList<qint32> Codings::ActionCodings(qint32 action) const
 
 QString Codings::UndoRecordKey(qint32 action)
 {
-    return QStringLiteral("CodingUndo_%1").arg(action);
+    return QLatin1String(kSettingsRecordPrefix) + QString::number(action);
 }
 
 bool Codings::ReadUndoRecord(qint32 action, QByteArray& stored, bool* inSettings) const
@@ -150,9 +205,9 @@ bool Codings::ReadUndoRecord(qint32 action, QByteArray& stored, bool* inSettings
     return true;
 }
 
-bool Codings::WriteUndoRecord(qint32 action, const QByteArray& bytes, bool inSettings)
+bool Codings::WriteUndoRecord(qint32 action, const UndoRecord& record, bool inSettings)
 {
-    return m_state.m_engine && m_state.m_engine->WriteCodingUndo(action, bytes) &&
+    return m_state.m_engine && m_state.m_engine->WriteCodingUndo(action, EncodeUndoRecord(record), DocumentsOf(record)) &&
            (!inSettings || m_document.DeleteSetting(UndoRecordKey(action)));
 }
 
@@ -186,6 +241,12 @@ QByteArray Codings::EncodeUndoRecord(const UndoRecord& record)
     out << qint32(record.stood.size());
     for (const CodingRecord& r : record.stood)
         out << r.ID << r.TextID << r.WordID << r.Page << r.IsText << r.StartChar << r.FinishChar << r.PosX1 << r.PosX2;
+    out << qint32(record.priors.size());
+    for (const PriorCoding& prior : record.priors)
+        out << prior.erased;
+    out << qint32(record.left.size());
+    for (const LeftCoding& left : record.left)
+        out << left.erased;
     return bytes;
 }
 
@@ -244,7 +305,22 @@ bool Codings::DecodeUndoRecord(const QByteArray& bytes, UndoRecord& record)
         in >> r.ID >> r.TextID >> r.WordID >> r.Page >> r.IsText >> r.StartChar >> r.FinishChar >> r.PosX1 >> r.PosX2;
         record.stood.append(r);
     }
-    return in.status() == QDataStream::Ok && count >= 0 && record.stood.size() == count;
+    if (in.status() != QDataStream::Ok || count < 0 || record.stood.size() != count)
+        return false;
+    if (version == kFourthUndoRecordVersion)
+        return true;
+    // One mark for each coding of the lists above, in their order.
+    in >> count;
+    if (in.status() != QDataStream::Ok || count != record.priors.size())
+        return false;
+    for (PriorCoding& prior : record.priors)
+        in >> prior.erased;
+    in >> count;
+    if (in.status() != QDataStream::Ok || count != record.left.size())
+        return false;
+    for (LeftCoding& left : record.left)
+        in >> left.erased;
+    return in.status() == QDataStream::Ok;
 }
 
 void Codings::BeginUndoRecord()
@@ -411,7 +487,7 @@ bool Codings::AddToUndoRecord(qint32 action, const UndoRecord& part, bool fresh)
                 record.stood.append(coding);
         }
     }
-    return WriteUndoRecord(action, EncodeUndoRecord(record), inSettings);
+    return WriteUndoRecord(action, record, inSettings);
 }
 
 void Codings::EndUndoRecord()
@@ -425,6 +501,155 @@ void Codings::EndUndoRecord()
     m_made.clear();
     m_tracedActions.clear();
     m_codingsByAction.reset();
+}
+
+// ---- Edits of a document's text ---------------------------------------------------------
+
+bool Codings::FollowDocumentEdits(const DocumentEdits& edits)
+{
+    // Without the changes made there is nothing to follow them by.
+    if (edits.textEdits.isEmpty())
+        return true;
+    QList<qint32> actions;
+    if (!UndoRecordsOf(edits.document, actions))
+        return false;
+    std::unique_ptr<CRichEditCtrlEx> text;
+    for (const qint32 action : std::as_const(actions)) {
+        QByteArray stored;
+        bool inSettings = false;
+        UndoRecord record;
+        // A record this version cannot read stays as it is: its undo refuses.
+        if (!ReadUndoRecord(action, stored, &inSettings) || stored.isEmpty() || !DecodeUndoRecord(stored, record))
+            continue;
+        if (FollowEdits(record, edits, text) && !WriteUndoRecord(action, record, inSettings))
+            return false;
+    }
+    return true;
+}
+
+bool Codings::FollowEdits(UndoRecord& record, const DocumentEdits& edits, std::unique_ptr<CRichEditCtrlEx>& text) const
+{
+    // Only a text coding's extent counts in the text's positions.
+    const auto inText = [&edits](const CodingRecord& coding) {
+        return coding.TextID == edits.document && coding.IsText == 1;
+    };
+    bool moved = false;
+    for (PriorCoding& prior : record.priors) {
+        CodingRecord& r = prior.record;
+        if (r.TextID != edits.document || r.IsText == 0 || prior.erased)
+            continue;
+        const CodingRecord was = r;
+        bool renew = false;
+        if (inText(r)) {
+            const ExtentEdited edited = FollowExtent(r.StartChar, r.FinishChar, edits.textEdits);
+            if (edited.follow == ExtentFollow::Deleted) {
+                r = was;
+                prior.erased = moved = true;
+                continue;
+            }
+            renew = edited.textChanged;
+            // The paragraphs the browser shows, as it numbers a coding's.
+            if (!edits.paragraphs.isEmpty()) {
+                if (const int start = ParagraphOfPosition(r.StartChar, true, edits.paragraphs); start > 0)
+                    r.StartPara = start;
+                if (const int finish = ParagraphOfPosition(r.FinishChar, false, edits.paragraphs); finish > 0)
+                    r.FinishPara = finish;
+            }
+        }
+        // Its share of the text, as the edit leaves every coding of the document.
+        if (edits.lengthChanged || r.StartChar != was.StartChar || r.FinishChar != was.FinishChar) {
+            if (edits.length > 0)
+                r.Area = std::abs(r.FinishChar - r.StartChar);
+            r.Coverage = edits.length > 0 ? r.Area * 100.0 / edits.length : 0.0;
+        }
+        // Its segment's text and preview where that text changed: what it
+        // held before would contradict what it covers now.
+        if (renew) {
+            if (!text) {
+                text = CreateHiddenRichEdit();
+                text->StreamInRtf(&edits.text, false);
+            }
+            text->SetSel(std::min(r.StartChar, r.FinishChar), std::max(r.StartChar, r.FinishChar));
+            r.Text.clear();
+            text->StreamOutRtf(&r.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
+            r.Preview = GetRichEditTextRange(text.get(), r.StartChar, r.FinishChar, kPreviewUnits);
+        }
+        moved = moved ||
+                std::tie(r.StartChar, r.FinishChar, r.StartPara, r.FinishPara, r.Area, r.Coverage, r.Preview, r.Text) !=
+                    std::tie(was.StartChar, was.FinishChar, was.StartPara, was.FinishPara, was.Area, was.Coverage,
+                             was.Preview, was.Text);
+    }
+    for (LeftCoding& left : record.left) {
+        CodingRecord& r = left.state;
+        if (!inText(r) || left.erased)
+            continue;
+        const std::pair<qint32, qint32> was{r.StartChar, r.FinishChar};
+        if (FollowExtent(r.StartChar, r.FinishChar, edits.textEdits).follow == ExtentFollow::Deleted) {
+            std::tie(r.StartChar, r.FinishChar) = was;
+            left.erased = moved = true;
+            continue;
+        }
+        moved = moved || std::pair(r.StartChar, r.FinishChar) != was;
+    }
+    // What stood beside them goes where the codings went; one whose text
+    // went is gone, and meets nothing.
+    for (qsizetype i = record.stood.size() - 1; i >= 0; --i) {
+        CodingRecord& r = record.stood[i];
+        if (!inText(r))
+            continue;
+        const std::pair<qint32, qint32> was{r.StartChar, r.FinishChar};
+        if (FollowExtent(r.StartChar, r.FinishChar, edits.textEdits).follow == ExtentFollow::Deleted) {
+            record.stood.removeAt(i);
+            moved = true;
+            continue;
+        }
+        moved = moved || std::pair(r.StartChar, r.FinishChar) != was;
+    }
+    return moved;
+}
+
+bool Codings::UndoRecordsOf(qint32 document, QList<qint32>& actions)
+{
+    bool indexed = false;
+    if (!m_state.m_engine || !m_state.m_engine->FindCodingUndoOf(document, actions, indexed))
+        return false;
+    return indexed ||
+           (IndexUndoRecords() && m_state.m_engine->FindCodingUndoOf(document, actions, indexed) && indexed);
+}
+
+bool Codings::IndexUndoRecords()
+{
+    ProjectDataEngine& engine = *m_state.m_engine;
+    const QString prefix = QLatin1String(kSettingsRecordPrefix);
+    QStringList keys;
+    if (!engine.CreateCodingUndoIndex() || !engine.ListSetupKeys(prefix, keys))
+        return false;
+    // Those an earlier version kept among the settings join the others,
+    // where the index finds them; one the file holds there as well is read
+    // from there.
+    for (const QString& key : std::as_const(keys)) {
+        bool number = false;
+        const qint32 action = key.mid(prefix.size()).toInt(&number);
+        QByteArray stored;
+        bool inSettings = false;
+        if (!number || action <= 0 || !ReadUndoRecord(action, stored, &inSettings) || !inSettings)
+            continue;
+        UndoRecord record;
+        const QList<qint32> documents = DecodeUndoRecord(stored, record) ? DocumentsOf(record) : QList<qint32>();
+        if (!engine.WriteCodingUndo(action, stored, documents) || !m_document.DeleteSetting(key))
+            return false;
+    }
+    QList<qint32> actions;
+    if (!engine.ListCodingUndoActions(actions))
+        return false;
+    for (const qint32 action : std::as_const(actions)) {
+        QByteArray stored;
+        UndoRecord record;
+        if (engine.ReadCodingUndo(action, stored) && DecodeUndoRecord(stored, record) &&
+            !engine.IndexCodingUndo(action, DocumentsOf(record)))
+            return false;
+    }
+    return true;
 }
 
 bool Codings::KeepActionAsItStands(qint32 coding)
@@ -528,7 +753,10 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
             continue;
         CodingRecord now;
         if (!ReadCodingState(left.state.ID, now)) {
-            if (!left.own || later.contains(left.state.ID))
+            // An edit that removed its text deleted it: no work on it.
+            if (left.erased && !left.own)
+                stand(Obstacle::TextDeleted, left.state);
+            else if (!left.own || later.contains(left.state.ID))
                 stand(Obstacle::Changed, left.state);
         } else if (!SamePlace(now, left.state) ||
                    (left.own && (now.Weight != left.state.Weight || now.Comment != left.state.Comment))) {
@@ -548,6 +776,11 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
         if (!placeStands(was)) {
             if (ownDocuments.contains(was.TextID) && m_state.HasRow(ObjectKind::Documents, was.TextID))
                 stand(Obstacle::CodeGone, was);
+            continue;
+        }
+        // An edit removed all of its text: nothing is there to code.
+        if (prior.erased) {
+            stand(Obstacle::TextDeleted, was);
             continue;
         }
         CodingRecord now;
@@ -599,10 +832,10 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
                 continue;
             }
             for (const qint32 coding : OverlapsOf(back, settled)) {
-                CodingRecord met;
+                CodingRecord meets;
                 const CodingRecord* before = stood.value(coding);
-                if (ReadCodingState(coding, met) && !(before && SamePlace(met, *before)))
-                    stand(Obstacle::CodedSince, met);
+                if (ReadCodingState(coding, meets) && !(before && SamePlace(meets, *before)))
+                    stand(Obstacle::CodedSince, meets);
             }
         }
     }
@@ -672,6 +905,10 @@ QString Codings::RefusalText(qsizetype n, const QList<CodingAction>& actions, co
             continue;
         }
         const QString code = m_db.FormatRowDisplay(ObjectKind::Codes, coding.WordID, false);
+        if (obstacle.kind == Obstacle::TextDeleted) {
+            lines.append(LoadString(kTextDeletedLine).arg(where, code));
+            continue;
+        }
         if (obstacle.kind == Obstacle::OutsideText) {
             lines.append(LoadString(kOutsideTextLine)
                              .arg(where, code)
@@ -686,12 +923,16 @@ QString Codings::RefusalText(qsizetype n, const QList<CodingAction>& actions, co
     QStringList undoFirst;
     for (const qsizetype later : first)
         undoFirst.append(LoadString(kUndoLaterFirstLine).arg(ActionLine(actions.at(later))));
-    // A coding outside its text is no later work: the headline says so.
-    const bool onlyOutside = std::all_of(obstacles.cbegin(), obstacles.cend(), [](const Obstacle& obstacle) {
-        return obstacle.kind == Obstacle::OutsideText;
-    });
-    return LoadString(onlyOutside ? kUndoOutsideTextText : kUndoRefusedText)
-        .arg(ActionLine(actions.at(n)), (undoFirst + lines).join(u'\n'));
+    // A coding outside its text, or whose text an edit removed, is no later
+    // work on the codings: the headline says what it is.
+    const auto only = [&obstacles](Obstacle::Kind kind) {
+        return std::all_of(obstacles.cbegin(), obstacles.cend(),
+                           [kind](const Obstacle& obstacle) { return obstacle.kind == kind; });
+    };
+    const int headline = only(Obstacle::OutsideText)   ? kUndoOutsideTextText
+                         : only(Obstacle::TextDeleted) ? kUndoTextDeletedText
+                                                       : kUndoRefusedText;
+    return LoadString(headline).arg(ActionLine(actions.at(n)), (undoFirst + lines).join(u'\n'));
 }
 
 QList<qint32> Codings::UnrestorableCodings(qint32 n)

@@ -82,6 +82,8 @@ bool CKorDoc::CommitDocumentEdits(const DocumentEdits& edits)
     }
     if (ok && edits.lengthChanged)
         ok = d->m_upgrade.UpdateCodingCoverage(edits.document, edits.length);
+    // An edit only moves the codings: the undo records follow them.
+    ok = ok && d->m_codings->FollowDocumentEdits(edits);
     ok = ok && transaction.Commit();
     if (!ok) {
         transaction.Rollback();

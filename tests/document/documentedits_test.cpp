@@ -44,6 +44,7 @@ protected:
         gone.ID = removed;
         edits.codings.append({gone, true});
         edits.memos.append({memo, 8, 1});
+        edits.textEdits.append({0, 0, 3});
         return edits;
     }
 
@@ -67,17 +68,18 @@ TEST_F(DocumentEditsTest, TheEditsAreStoredTogetherAndTheDocumentAnnounced)
 }
 
 // Whichever write the file refuses (the text first, a coding in the middle,
-// a memo place late), nothing of the edits stays: neither in the file nor
-// in memory.
+// a memo place late, the undo records that follow the codings last),
+// nothing of the edits stays: neither in the file nor in memory.
 TEST_F(DocumentEditsTest, AFailedCommitLeavesTheProjectUnchanged)
 {
     const struct {
         const char* table;
         bool announcesBeforeFailing;  // codings changed before the refused write were announced
-    } cases[] = {{"Texts", false}, {"Codings", false}, {"Memos", true}};
+        bool inserted = false;        // the write refused adds or replaces a row
+    } cases[] = {{"Texts", false}, {"Codings", false}, {"Memos", true}, {"sys_CodingUndo", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
-        ExpectRefusedWrite(RefuseUpdate(c.table), [&] {
+        ExpectRefusedWrite(c.inserted ? RefuseInsert(c.table) : RefuseUpdate(c.table), [&] {
             const QStringList before = Snapshot();
             EXPECT_FALSE(doc.CommitDocumentEdits(Edits()));
             EXPECT_EQ(Snapshot(), before);

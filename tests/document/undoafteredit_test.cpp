@@ -1,0 +1,326 @@
+// The undo of a coding action after an edit of the text its codings lie in.
+// An edit only moves codings, so it is no later work: the undo records follow
+// it as the codings do, and the undo puts every coding back where its text
+// lies now; it refuses only where an edit removed the text of a coding it
+// would put back, and names no work that did not happen.
+
+#include "codingstest.h"
+
+#include "document/codings.h"
+#include "document/documentedits.h"
+#include "document/rowfields.h"
+#include "foundation/richtexthelpers.h"
+#include "foundation/textedit.h"
+#include "platform/rtf/richeditctrlex.h"
+#include "store/fieldvalue.h"
+#include "store/projectdataengine.h"
+#include "store/rowbuffer.h"
+#include "store/topicdatabase.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace doctest {
+namespace {
+
+/// What the user types over the text in the browser: `removed` positions
+/// at `position` replaced by `typed` (a CR ends a paragraph).
+struct Typing {
+    qint32 position = 0;
+    qint32 removed = 0;
+    const char* typed = "";
+};
+
+class UndoAfterEditTest : public CodingsTest {
+protected:
+    /// Every field of every coding, in the order of their keys.
+    QStringList CodingRows()
+    {
+        QStringList rows = Rows(ObjectKind::Codings);
+        std::sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) {
+            return a.section(u':', 0, 0).toInt() < b.section(u':', 0, 0).toInt();
+        });
+        return rows;
+    }
+    qint32 NewestAction()
+    {
+        qint32 code = 0;
+        return doc.GetCodings().FindPreviousAction(code, 0);
+    }
+    /// The first document's text in a control, as the browser shows it.
+    std::unique_ptr<CRichEditCtrlEx> Shown()
+    {
+        std::unique_ptr<CRichEditCtrlEx> shown = CreateHiddenRichEdit();
+        RowBuffer row;
+        FieldValue text;
+        EXPECT_TRUE(db().ReadRow(ObjectKind::Documents, document, row, true) &&
+                    row.GetFieldValue(DocumentField::Text, text) && text.GetBlob());
+        if (text.GetBlob())
+            shown->StreamInRtf(text.GetBlob(), false);
+        return shown;
+    }
+    /// What the browser takes of the text a coding covers: the segment's
+    /// text, its preview, its share of the text and its paragraphs.
+    static void TakeSegment(CodingRecord& record, CRichEditCtrlEx& shown)
+    {
+        const ParagraphMap paragraphs = GetParagraphRanges(shown);
+        const qint32 length = shown.GetTextLength();
+        shown.SetSel(record.StartChar, record.FinishChar);
+        record.Text.clear();
+        shown.StreamOutRtf(&record.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
+        record.Preview = GetRichEditTextRange(&shown, record.StartChar, record.FinishChar, 63);
+        record.Area = record.FinishChar - record.StartChar;
+        record.Coverage = length > 0 ? double(record.Area) / length * 100.0 : 0.0;
+        if (const int start = ParagraphOfPosition(record.StartChar, true, paragraphs); start > 0)
+            record.StartPara = start;
+        if (const int finish = ParagraphOfPosition(record.FinishChar, false, paragraphs); finish > 0)
+            record.FinishPara = finish;
+    }
+    /// A selection of the first document coded as the browser codes it.
+    qint32 CodeShown(qint32 code, qint32 start, qint32 finish, const char* comment)
+    {
+        CodingRecord record = TextCoding(document, code, start, finish);
+        record.Weight = 50;
+        TakeSegment(record, *Shown());
+        qint32 action = 0;
+        bool written = false;
+        doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
+        EXPECT_TRUE(written && doc.SetCodingComment(record.ID, QString::fromUtf8(comment)));
+        return written ? record.ID : 0;
+    }
+    /// A coding of the code laid over start-finish where the overlap rules
+    /// would not put it, as imports and merges bring them.
+    qint32 LayShown(qint32 code, qint32 start, qint32 finish)
+    {
+        const qint32 coding = CodeShown(code, 46, 50, "laid");
+        CodingRecord record = TextCoding(document, code, start, finish);
+        record.ID = coding;
+        TakeSegment(record, *Shown());
+        EXPECT_TRUE(coding != 0 && doc.GetCodings().UpdateCodingSegment(record));
+        return coding;
+    }
+    /// The edits the browser hands over once the user typed in the first
+    /// document: the new text, each change in stored positions, the
+    /// paragraphs, and every coding the typing moved or changed
+    /// (FollowCodedExtent), with what it takes of the new text.
+    DocumentEdits Edit(const std::vector<Typing>& typing)
+    {
+        const std::unique_ptr<CRichEditCtrlEx> shown = Shown();
+        DocumentEdits edits;
+        edits.document = document;
+        const qint32 before = shown->GetTextLength();
+        for (const Typing& typed : typing) {
+            const qint32 length = shown->GetTextLength();
+            shown->SetSel(typed.position, typed.position + typed.removed);
+            if (*typed.typed)
+                shown->ReplaceSelText(QString::fromUtf8(typed.typed));
+            else
+                shown->StreamInRtf(nullptr, true);
+            edits.textEdits.append({typed.position, typed.removed, shown->GetTextLength() - length + typed.removed});
+        }
+        shown->StreamOutRtf(&edits.text, RtfOutOption::WithObjects);
+        edits.length = shown->GetTextLength();
+        edits.lengthChanged = edits.length != before;
+        edits.paragraphs = GetParagraphRanges(*shown);
+        QList<qint32> codings;
+        db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
+        std::sort(codings.begin(), codings.end());
+        for (const qint32 coding : std::as_const(codings)) {
+            RowBuffer row;
+            CodingRecord record;
+            EXPECT_TRUE(db().ReadRow(ObjectKind::Codings, coding, row, true));
+            record.CopyFrom(row, true);
+            const ExtentFollow follow = FollowCodedExtent(record.StartChar, record.FinishChar, edits.textEdits);
+            if (follow == ExtentFollow::Changed)
+                TakeSegment(record, *shown);
+            if (follow != ExtentFollow::Untouched)
+                edits.codings.append({record, follow == ExtentFollow::Deleted});
+        }
+        return edits;
+    }
+    /// The coding rows the typing leaves where nothing was done before it:
+    /// the edit stored in a transaction that is rolled back.
+    QStringList RowsAfter(const std::vector<Typing>& typing)
+    {
+        const QStringList before = CodingRows();
+        QStringList after;
+        {
+            CKorDoc::Transaction trial(doc);
+            EXPECT_TRUE(trial.IsActive() && doc.CommitDocumentEdits(Edit(typing)));
+            after = CodingRows();
+            trial.Rollback();
+        }
+        EXPECT_EQ(CodingRows(), before);
+        log.Take();
+        return after;
+    }
+
+    // The codings before each action: Fear holds A over "Alpha beta gamma"
+    // (0-16), S laid over 3-8 inside it, and B over "Second" (18-24); Joy
+    // holds J1 over A's text, J2 over 21-34 across B's end, and J3 over
+    // "Third" (41-46), where Fear holds nothing. Handed to Fear, J1 passes
+    // its comment on to A, J2 widens B, J3 makes a coding.
+    void CodeTheParagraphs()
+    {
+        a = CodeShown(fear, 0, 16, "target");
+        laid = LayShown(fear, 3, 8);
+        b = CodeShown(fear, 18, 24, "b");
+        j1 = CodeShown(joy, 0, 16, "one");
+        j2 = CodeShown(joy, 21, 34, "two");
+        j3 = CodeShown(joy, 41, 46, "three");
+        ASSERT_TRUE(a && laid && b && j1 && j2 && j3);
+    }
+
+    qint32 a = 0;
+    qint32 laid = 0;
+    qint32 b = 0;
+    qint32 j1 = 0;
+    qint32 j2 = 0;
+    qint32 j3 = 0;
+};
+
+enum class Command { Move, Insert, CodeSegments, MoveOne };
+enum class Place { Before, Inside, After, OverWhatComesBack };
+enum class Course { AtOnce, IndexedBeforeAndReopened };
+
+const char* Name(Command command)
+{
+    switch (command) {
+    case Command::Move: return "MoveCodingsHere";
+    case Command::Insert: return "InsertCopiedCodings";
+    case Command::CodeSegments: return "CodeTheSegments";
+    case Command::MoveOne: return "OneCodingMovedOntoTheCode";
+    }
+    return "";
+}
+
+const char* Name(Place place)
+{
+    switch (place) {
+    case Place::Before: return "TwoParagraphsPastedBefore";
+    case Place::Inside: return "TypedAndDeletedInside";
+    case Place::After: return "TypedAfter";
+    case Place::OverWhatComesBack: return "DeletedWhatComesBack";
+    }
+    return "";
+}
+
+/// The typing, in the positions of the text as each change found it.
+std::vector<Typing> TypingAt(Place place)
+{
+    switch (place) {
+    // Ctrl+Home, two paragraphs pasted: every coding moves by 18.
+    case Place::Before: return {{0, 0, "New one.\rNew two.\r"}};
+    // " very" inside "gamma", in A and J1; then "co" of "Second", in B and J2.
+    case Place::Inside: return {{12, 0, " very"}, {25, 2, ""}};
+    case Place::After: return {{50, 0, ", and more"}};
+    // "Second", all of B as it was before the action.
+    case Place::OverWhatComesBack: return {{18, 6, ""}};
+    }
+    return {};
+}
+
+class UndoAfterEditOfItsCodingsTest : public UndoAfterEditTest,
+                                      public ::testing::WithParamInterface<std::tuple<Command, Place, Course>> {
+protected:
+    void Hand(Command command)
+    {
+        CodingTally tally;
+        switch (command) {
+        case Command::Move:
+        case Command::Insert:
+            doc.GetCodings().SetPendingCodings(joy, command == Command::Insert);
+            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
+            break;
+        case Command::CodeSegments: {
+            QList<qint32> codings;
+            db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, joy, codings);
+            std::sort(codings.begin(), codings.end());
+            tally = doc.GetCodings().CodeSegments(codings, fear, 50);
+            ASSERT_GT(tally.made + tally.joined, 0);
+            break;
+        }
+        case Command::MoveOne: ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(j2, fear)); break;
+        }
+    }
+};
+
+TEST_P(UndoAfterEditOfItsCodingsTest, TheUndoPutsEveryCodingBackWhereItsTextLiesNow)
+{
+    const auto [command, place, course] = GetParam();
+    CodeTheParagraphs();
+    if (course == Course::IndexedBeforeAndReopened) {
+        // An edit before the action: its record is written where the
+        // records are known by document already.
+        ASSERT_TRUE(doc.CommitDocumentEdits(Edit({{50, 0, "!"}})));
+    }
+    const std::vector<Typing> typing = TypingAt(place);
+    const QStringList expected = RowsAfter(typing);
+    const qint32 newest = NewestAction();
+
+    Hand(command);
+    ASSERT_GT(NewestAction(), newest);
+    ASSERT_TRUE(doc.CommitDocumentEdits(Edit(typing)));
+    if (course == Course::IndexedBeforeAndReopened)
+        Reopen();
+
+    const QStringList before = CodingRows();
+    QString refusal;
+    if (place == Place::OverWhatComesBack) {
+        // B as it was cannot come back: its text is gone. Nothing else is
+        // in the way, and nothing else is named.
+        EXPECT_FALSE(doc.GetCodings().UndoCodingAction(0, &refusal));
+        EXPECT_EQ(CodingRows(), before);
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("The coding action \"Fear  (")) &&
+                    refusal.endsWith(QStringLiteral(
+                        "\" was not undone: the text of a coding it would put back was deleted in an edit of its "
+                        "document since. Nothing was changed.\n"
+                        "First: 18-24 of \"Fear\": its text was deleted in an edit of the document since, so the "
+                        "coding cannot come back")))
+            << refusal.toStdString();
+        return;
+    }
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0, &refusal)) << refusal.toStdString();
+    EXPECT_EQ(CodingRows(), expected);
+    EXPECT_EQ(NewestAction(), newest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, UndoAfterEditOfItsCodingsTest,
+    ::testing::Combine(::testing::Values(Command::Move, Command::Insert, Command::CodeSegments, Command::MoveOne),
+                       ::testing::Values(Place::Before, Place::Inside, Place::After, Place::OverWhatComesBack),
+                       ::testing::Values(Course::AtOnce, Course::IndexedBeforeAndReopened)),
+    [](const ::testing::TestParamInfo<std::tuple<Command, Place, Course>>& info) {
+        return std::string(Name(std::get<0>(info.param))) + "_" + Name(std::get<1>(info.param)) +
+               (std::get<2>(info.param) == Course::AtOnce ? "" : "_AfterAReopen");
+    });
+
+TEST_F(UndoAfterEditTest, ARecordKeptAmongTheSettingsFollowsTheEditToo)
+{
+    // An earlier version kept the records among the settings.
+    CodeTheParagraphs();
+    const std::vector<Typing> typing = {{0, 0, "New one.\rNew two.\r"}};
+    const QStringList expected = RowsAfter(typing);
+    ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(j2, fear));
+    const qint32 move = NewestAction();
+    QByteArray record;
+    ASSERT_TRUE(doc.GetEngine()->ReadCodingUndo(move, record));
+    ASSERT_FALSE(record.isEmpty());
+    ForgetUndoRecord(move);
+    const QString key = QStringLiteral("CodingUndo_%1").arg(move);
+    ASSERT_TRUE(doc.WriteSettingData(key, record));
+
+    ASSERT_TRUE(doc.CommitDocumentEdits(Edit(typing)));
+    QByteArray kept;
+    ASSERT_TRUE(doc.ReadSettingData(key, kept));
+    EXPECT_TRUE(kept.isEmpty()) << "the record stays among the settings";
+    QString refusal;
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0, &refusal)) << refusal.toStdString();
+    EXPECT_EQ(CodingRows(), expected);
+}
+
+}  // namespace
+}  // namespace doctest
