@@ -814,8 +814,9 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
     }
 
     // What comes back must not meet a coding of its code that stays, unless
-    // that coding met it before the action and stands as it stood then: any
-    // other was coded, moved or resized onto the text since.
+    // that coding met it before the action and stands as it stood then: one
+    // that stood there and was resized since was changed; any other was
+    // coded or moved onto the text since.
     QSet<qint32> settled(own.cbegin(), own.cend());
     for (const QList<CodingRecord>* list : {&plan.changed, &plan.deleted})
         for (const CodingRecord& back : *list)
@@ -835,7 +836,7 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
                 CodingRecord meets;
                 const CodingRecord* before = stood.value(coding);
                 if (ReadCodingState(coding, meets) && !(before && SamePlace(meets, *before)))
-                    stand(Obstacle::CodedSince, meets);
+                    stand(before ? Obstacle::Changed : Obstacle::CodedSince, meets);
             }
         }
     }

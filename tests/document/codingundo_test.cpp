@@ -1284,7 +1284,7 @@ TEST_F(CodingUndoOverlapTest, WorkLaidOnThePlaceSinceStillStandsInTheWay)
              record.ID = inner;
              EXPECT_TRUE(doc.GetCodings().UpdateCodingSegment(record));
          },
-         "First: 2-9 of \"Fear\": coded again on the code since"},
+         "First: 2-9 of \"Fear\": changed, merged or deleted since"},
         {"another coding of the code resized onto the target since", false,
          [this](qint32) { Overlapping(fear, 10, 14, 30); },
          "First: 10-14 of \"Fear\": coded again on the code since"},
@@ -1313,8 +1313,8 @@ TEST_F(CodingUndoOverlapTest, WorkLaidOnThePlaceSinceStillStandsInTheWay)
         ASSERT_FALSE(HasFailure());
         const QString refusal = RefusedUndo(ActionIndex(move));
         EXPECT_TRUE(refusal.endsWith(QString::fromUtf8(test.line))) << refusal.toStdString();
-        // What stood before is not named.
-        EXPECT_EQ(refusal.count(QStringLiteral("coded again")), 1) << refusal.toStdString();
+        // What stood before and stands there still is not named.
+        EXPECT_EQ(refusal.count(u'\n'), 1) << refusal.toStdString();
     }
 }
 

@@ -50,6 +50,15 @@ protected:
         qint32 code = 0;
         return doc.GetCodings().FindPreviousAction(code, 0);
     }
+    /// Where the action stands in the undo list, counted from the newest.
+    qint32 ActionIndex(qint32 action)
+    {
+        qint32 n = 0;
+        qint32 code = 0;
+        for (qint32 at = NewestAction(); at != 0 && at != action; at = doc.GetCodings().FindPreviousAction(code, at))
+            ++n;
+        return n;
+    }
     /// The first document's text in a control, as the browser shows it.
     std::unique_ptr<CRichEditCtrlEx> Shown()
     {
@@ -321,6 +330,50 @@ TEST_F(UndoAfterEditTest, ARecordKeptAmongTheSettingsFollowsTheEditToo)
     ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0, &refusal)) << refusal.toStdString();
     EXPECT_EQ(CodingRows(), expected);
 }
+
+// Work done on the place after an edit is named for what it was.
+enum class Since { TheLaidCodingResized, TheMovedTextCodedAgain };
+
+class WorkAfterAnEditTest : public UndoAfterEditTest,
+                            public ::testing::WithParamInterface<std::pair<Since, const char*>> {};
+
+TEST_P(WorkAfterAnEditTest, IsNamedForWhatItWas)
+{
+    // Move codings here, then two paragraphs pasted before it all (+18).
+    CodeTheParagraphs();
+    doc.GetCodings().SetPendingCodings(joy, false);
+    ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear), joy);
+    const qint32 move = NewestAction();
+    ASSERT_TRUE(doc.CommitDocumentEdits(Edit({{0, 0, "New one.\rNew two.\r"}})));
+    switch (GetParam().first) {
+    case Since::TheLaidCodingResized: {
+        // S stood inside A (now 21-26) before the action, and stays there.
+        CodingRecord record = TextCoding(document, fear, 20, 27);
+        record.ID = laid;
+        ASSERT_TRUE(doc.GetCodings().UpdateCodingSegment(record));
+        break;
+    }
+    // "gamma" of J1's text (now 28-34) coded on Joy again.
+    case Since::TheMovedTextCodedAgain: ASSERT_NE(Code(joy, 28, 34), 0); break;
+    }
+
+    const QStringList before = CodingRows();
+    QString refusal;
+    EXPECT_FALSE(doc.GetCodings().UndoCodingAction(ActionIndex(move), &refusal));
+    EXPECT_EQ(CodingRows(), before);
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("Nothing was changed.\n") + QString::fromUtf8(GetParam().second)))
+        << refusal.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Work, WorkAfterAnEditTest,
+    ::testing::Values(std::pair{Since::TheLaidCodingResized, "First: 20-27 of \"Fear\": changed, merged or deleted since"},
+                      std::pair{Since::TheMovedTextCodedAgain, "First: 28-34 of \"Joy\": coded again on the code since"}),
+    [](const ::testing::TestParamInfo<std::pair<Since, const char*>>& info) {
+        return std::string(info.param.first == Since::TheLaidCodingResized
+                               ? "TheCodingThatStoodInsideTheTargetResized"
+                               : "TheTextOfAMovedCodingCodedOnItsCodeAgain");
+    });
 
 }  // namespace
 }  // namespace doctest
