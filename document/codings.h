@@ -430,7 +430,9 @@ private:
     };
     /// The undo of the action against the project as it is now: what it
     /// puts back, or what stands in the way.
-    QList<Obstacle> PlanUndo(const UndoRecord& record, const QList<qint32>& own,
+    /// met: the codings a merge left as they were, by which an action
+    /// without codings of its own is listed.
+    QList<Obstacle> PlanUndo(const UndoRecord& record, const QList<qint32>& own, const QList<qint32>& met,
                              const QHash<qint32, LaterChange>& later, UndoPlan& plan) const;
     /// The codings that the records of the actions before the n-th in the
     /// list (those after it) keep as they were before them.
@@ -460,6 +462,9 @@ private:
     /// text: the new text, loaded when a coding's own text changed. True
     /// when anything moved.
     bool FollowEdits(UndoRecord& record, const DocumentEdits& edits, std::unique_ptr<CRichEditCtrlEx>& text) const;
+    /// The codings a merge left as they were, of an action listed without
+    /// codings of its own.
+    QList<qint32> MetCodings(qint32 action) const;
     /// The settings key an earlier version kept the action's record under.
     static QString UndoRecordKey(qint32 action);
     static QByteArray EncodeUndoRecord(const UndoRecord& record);

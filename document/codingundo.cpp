@@ -726,7 +726,8 @@ bool Codings::RestoreChangedCoding(const CodingRecord& prior)
 }
 
 QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList<qint32>& own,
-                                          const QHash<qint32, LaterChange>& later, UndoPlan& plan) const
+                                          const QList<qint32>& met, const QHash<qint32, LaterChange>& later,
+                                          UndoPlan& plan) const
 {
     QList<Obstacle> obstacles;
     QSet<qint32> named;
@@ -765,10 +766,12 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
     }
     // A coding it took whose code went since cannot come back: the undo
     // would delete what the action made of it, or narrow the coding it went
-    // into, and leave that text on no code.
+    // into, or leave the coding it went into as it is, and that text would
+    // be on no code.
     QSet<qint32> ownDocuments;
-    for (const qint32 coding : own)
-        ownDocuments.insert(m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document));
+    for (const QList<qint32>* codings : {&own, &met})
+        for (const qint32 coding : *codings)
+            ownDocuments.insert(m_db.GetIntValue(ObjectKind::Codings, coding, CodingField::Document));
     for (const LeftCoding& left : record.left)
         ownDocuments.insert(left.state.TextID);
     for (const PriorCoding& prior : record.priors) {
@@ -841,6 +844,16 @@ QList<Codings::Obstacle> Codings::PlanUndo(const UndoRecord& record, const QList
         }
     }
     return obstacles;
+}
+
+QList<qint32> Codings::MetCodings(qint32 action) const
+{
+    QList<ProjectDataEngine::ActionWithoutCodings> apart;
+    if (m_state.m_engine && m_state.m_engine->ListActionsWithoutCodings(apart))
+        for (const ProjectDataEngine::ActionWithoutCodings& listed : std::as_const(apart))
+            if (listed.action == action)
+                return listed.codings;
+    return {};
 }
 
 bool Codings::FitsItsDocument(const CodingRecord& coding) const
@@ -1003,7 +1016,7 @@ bool Codings::UndoCodingAction(qint32 n, QString* refusal)
             if (change.was.TAID == action)
                 obstacles.append({Obstacle::Changed, change.was});
     } else {
-        obstacles = PlanUndo(record, codings, later, plan);
+        obstacles = PlanUndo(record, codings, MetCodings(action), later, plan);
     }
     if (!obstacles.isEmpty()) {
         if (refusal)

@@ -2,7 +2,8 @@
 // An edit only moves codings, so it is no later work: the undo records follow
 // it as the codings do, and the undo puts every coding back where its text
 // lies now; it refuses only where an edit removed the text of a coding it
-// would put back, and names no work that did not happen.
+// would put back, and names no work that did not happen. An undo that cannot
+// put back a coding a move took says so before it runs.
 
 #include "codingstest.h"
 
@@ -374,6 +375,67 @@ INSTANTIATE_TEST_SUITE_P(
                                ? "TheCodingThatStoodInsideTheTargetResized"
                                : "TheTextOfAMovedCodingCodedOnItsCodeAgain");
     });
+
+// ---- A move whose coding cannot come back -----------------------------------------
+
+TEST_F(UndoAfterEditTest, TheUndoOfAMoveWhoseCodesCodingIsGoneRefusesAndSaysWhich)
+{
+    // Bee's 3-8 moved onto Fear, into a coding that holds it; then Bee is
+    // deleted. The moved coding cannot come back without its code.
+    struct Case {
+        const char* name;
+        bool one;      // one coding moved, else move codings here
+        bool widens;   // the target, 0-5, widens; else 0-16 with a full comment stays as it was
+    };
+    const Case cases[] = {
+        {"one coding moved into a coding left as it was", true, false},
+        {"one coding moved into a coding it widened", true, true},
+        {"move codings here into a coding left as it was", false, false},
+        {"move codings here into a coding it widened", false, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QList<qint32> all;
+        db().GetAllKeys(ObjectKind::Codings, all);
+        ASSERT_TRUE(all.isEmpty() || doc.DeleteCodings(all));
+        CodeRecord record;
+        record.name = QStringLiteral("Bee");
+        const qint32 bee = doc.NewCode(record);
+        const qint32 target = test.widens ? Code(fear, 0, 5) : Code(fear, 0, 16);
+        if (!test.widens) {
+            // A merge gives the target the text and preview of its extent,
+            // as the document holds them: the move leaves its row as it was.
+            ASSERT_EQ(doc.GetCodings().CodeSegments(QList<CodingRecord>{Segment(fear, 2, 4)}, fear, 50).joined, 1);
+            ASSERT_TRUE(doc.SetCodingComment(target, QString(kCodingCommentUnits, u'x')));
+        }
+        const qint32 moved = Code(bee, 3, 8);
+        ASSERT_TRUE(bee && target && moved && doc.SetCodingComment(moved, QStringLiteral("moved")));
+        const QStringList targetRow = Rows(ObjectKind::Codings).filter(QStringLiteral("%1: ").arg(target));
+        if (test.one) {
+            ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(moved, fear));
+        } else {
+            doc.GetCodings().SetPendingCodings(bee, false);
+            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear), bee);
+        }
+        ASSERT_FALSE(db().HasRow(ObjectKind::Codings, moved));
+        if (test.widens) {
+            ASSERT_EQ(db().GetIntValue(ObjectKind::Codings, target, CodingField::FinishChar), 8);
+        } else {
+            ASSERT_EQ(Rows(ObjectKind::Codings).filter(QStringLiteral("%1: ").arg(target)), targetRow);
+        }
+        const qint32 move = NewestAction();
+        ASSERT_TRUE(doc.DeleteItem(ObjectKind::Codes, bee));
+
+        const QStringList before = CodingRows();
+        QString refusal;
+        EXPECT_FALSE(doc.GetCodings().UndoCodingAction(0, &refusal));
+        EXPECT_EQ(CodingRows(), before);
+        EXPECT_TRUE(refusal.endsWith(QStringLiteral(
+            "Nothing was changed.\nFirst: 3-8: its code \"Bee\" was deleted since, so the coding cannot come back")))
+            << refusal.toStdString();
+        EXPECT_EQ(NewestAction(), move);
+    }
+}
 
 }  // namespace
 }  // namespace doctest
