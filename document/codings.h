@@ -246,6 +246,11 @@ public:
     /// whole text went is kept as gone. False when the project refused a
     /// write.
     [[nodiscard]] bool FollowDocumentEdits(const DocumentEdits& edits);
+    /// The codings a stored undo record names as overlapping, before its
+    /// action, the codings it puts back, with their places: an undo may lay
+    /// those back over them where they stand still. False for bytes that
+    /// are no record this version reads.
+    static bool StoodBeforeAction(const QByteArray& record, QList<CodingRecord>& stood);
     /// Before a command changes or removes a coding that is not its own:
     /// where the coding's action keeps no record of what it left (stored by
     /// an earlier version, or by an import), its codings as they stand now

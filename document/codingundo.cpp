@@ -323,6 +323,14 @@ bool Codings::DecodeUndoRecord(const QByteArray& bytes, UndoRecord& record)
     return in.status() == QDataStream::Ok;
 }
 
+bool Codings::StoodBeforeAction(const QByteArray& bytes, QList<CodingRecord>& stood)
+{
+    UndoRecord record;
+    const bool read = DecodeUndoRecord(bytes, record);
+    stood = read ? record.stood : QList<CodingRecord>();
+    return read;
+}
+
 void Codings::BeginUndoRecord()
 {
     EndUndoRecord();
