@@ -21,7 +21,7 @@ ExtentFollow FollowCodedExtent(qint32& start, qint32& finish, const TextEdit& ed
             if (start < p && finish <= to)
                 finish = p;
             else if (start <= to)
-                start = std::max(start, p), finish -= edit.removed;
+                start = std::min(start, p), finish -= edit.removed;
             else
                 start -= edit.removed, finish -= edit.removed;
             changed = true;
