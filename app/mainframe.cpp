@@ -919,6 +919,7 @@ bool CMainFrame::CommitBrowserEdits()
     edits.text = std::move(rtf);
     edits.length = length;
     edits.lengthChanged = length != m_views.browser->EditStartLength();
+    edits.textEdits = m_views.browser->TextEdits();
     CodingRecord coding;
     bool deleted = false;
     for (bool more = m_views.browser->NextEditedStripe(true, coding, deleted); more;
@@ -948,6 +949,7 @@ bool CMainFrame::CommitBrowserEdits()
         ShowMessage(LoadString(BrowserText::CommitFailed), MessageKind::Error);
         return false;
     }
+    m_views.browser->ForgetTextEdits();
     m_views.browser->UpdateMarginLayers(true);
     m_views.browser->InvalidateAll();
     return true;

@@ -7,6 +7,7 @@
 #include "browser/stripedisplayoptions.h"
 #include "browser/tablewnd.h"
 #include "document/panewnd.h"
+#include "foundation/textedit.h"
 #include "panes/contextsearch.h"
 #include "panes/panecaption.h"
 #include "ui/chartwndc.h"
@@ -179,6 +180,11 @@ public:
     void WrapLines(int n);
     void BeginBulkUpdate();
     void EndBulkUpdate();
+    /// Every change of the rich text since editing began or the last
+    /// stored commit, in the order made, in stored positions.
+    const QList<TextEdit>& TextEdits() const;
+    /// The commit stored the edits: the next change starts a new list.
+    void ForgetTextEdits();
     bool NextEditedStripe(bool restart, CodingRecord& row, bool& deleted);
     bool NextEditedMemo(bool restart, MemoRow& row, bool& deleted);
     bool NextEditedLink(bool restart, LinkRow& row, bool& deleted);
