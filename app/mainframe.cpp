@@ -911,6 +911,9 @@ bool CMainFrame::CommitBrowserEdits()
     m_views.browser->GetDocumentBytes(rtf);
     const qint32 length = m_views.browser->GetTextLength();
     m_views.browser->EndBulkUpdate();
+    // The paragraph numbers stored on codings and memos are those of the
+    // new text.
+    m_views.browser->FollowParagraphs();
 
     // The document stores the text and every position that moved with it
     // as one change.
@@ -920,6 +923,7 @@ bool CMainFrame::CommitBrowserEdits()
     edits.length = length;
     edits.lengthChanged = length != m_views.browser->EditStartLength();
     edits.textEdits = m_views.browser->TextEdits();
+    edits.paragraphs = m_views.browser->ParagraphRanges();
     CodingRecord coding;
     bool deleted = false;
     for (bool more = m_views.browser->NextEditedStripe(true, coding, deleted); more;

@@ -7,6 +7,7 @@
 #include "browser/stripedisplayoptions.h"
 #include "browser/tablewnd.h"
 #include "document/panewnd.h"
+#include "foundation/richtexthelpers.h"
 #include "foundation/textedit.h"
 #include "panes/contextsearch.h"
 #include "panes/panecaption.h"
@@ -185,6 +186,12 @@ public:
     const QList<TextEdit>& TextEdits() const;
     /// The commit stored the edits: the next change starts a new list.
     void ForgetTextEdits();
+    /// Brings the paragraphs up to the text and gives every coding and memo
+    /// the paragraph numbers of the place it lies at now; those whose
+    /// numbers changed are written back as edited.
+    void FollowParagraphs();
+    /// The paragraphs as the browser numbers them (GetParagraphRanges).
+    const ParagraphMap& ParagraphRanges() const;
     bool NextEditedStripe(bool restart, CodingRecord& row, bool& deleted);
     bool NextEditedMemo(bool restart, MemoRow& row, bool& deleted);
     bool NextEditedLink(bool restart, LinkRow& row, bool& deleted);

@@ -518,6 +518,42 @@ void TextCoderWindow::ForgetTextEdits()
     d->m_textEdits.clear();
 }
 
+void TextCoderWindow::FollowParagraphs()
+{
+    if (d->m_kind != RichText)
+        return;
+    // Built anew: text typed into an empty paragraph, or a paragraph end in
+    // place of a blank, numbers the paragraphs anew without any change of
+    // the count of blocks.
+    d->m_paragraphsDirty = false;
+    d->RebuildParagraphs();
+    for (StripeItem& stripe : d->m_stripes) {
+        if (!stripe.Live())
+            continue;
+        const int start = GetParagraphAt(stripe.row.StartChar, true, 0, 0);
+        const int finish = GetParagraphAt(stripe.row.FinishChar, false, 0, 0);
+        if (start == stripe.row.StartPara && finish == stripe.row.FinishPara)
+            continue;
+        stripe.row.StartPara = start;
+        stripe.row.FinishPara = finish;
+        stripe.editFlags |= EditFlag::Edited;
+    }
+    for (InTextMemoItem& memo : d->m_memos) {
+        if (memo.editFlags & EditFlag::Deleted)
+            continue;
+        const int paragraph = GetParagraphAt(memo.row.Pos, true, 0, 0);
+        if (paragraph == memo.row.Paragraph)
+            continue;
+        memo.row.Paragraph = paragraph;
+        memo.editFlags |= EditFlag::Edited;
+    }
+}
+
+const ParagraphMap& TextCoderWindow::ParagraphRanges() const
+{
+    return d->m_paragraphMap;
+}
+
 void TextCoderWindow::MarkAllEdited()
 {
     for (StripeItem& stripe : d->m_stripes)

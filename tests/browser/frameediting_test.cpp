@@ -3,8 +3,8 @@
 // selection, a formatted selection stored with its codings in place, edits
 // at the end of a coded text leaving every coding within the stored text,
 // pasted tables and paragraphs, deleted rows and typing in cells moving
-// codings, memos and links with their characters, the changes of the text
-// kept for the document in stored positions,
+// codings, memos and links with their characters and paragraphs, the
+// changes of the text kept for the document in stored positions,
 // the wrap count's least value; moving between panes and document tabs by
 // keys; the menu key opening the active pane's menu.
 
@@ -886,6 +886,28 @@ protected:
         }
         return places;
     }
+    /// The paragraphs stored on each coding and memo, and those the browser
+    /// numbers their first and last characters with.
+    void StoredParagraphs(QStringList& stored, QStringList& shown)
+    {
+        stored.clear();
+        shown.clear();
+        for (const qint32 key : KeysOf(ObjectKind::Codings, CodingField::Document)) {
+            const QString label = labels.value(key, QStringLiteral("new"));
+            stored.append(QStringLiteral("%1 %2-%3").arg(label)
+                              .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartPara))
+                              .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishPara)));
+            shown.append(QStringLiteral("%1 %2-%3").arg(label)
+                             .arg(browser().GetParagraphAt(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar), true, 0, 0))
+                             .arg(browser().GetParagraphAt(db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar), false, 0, 0)));
+        }
+        for (auto it = memoLabels.cbegin(); it != memoLabels.cend(); ++it) {
+            stored.append(QStringLiteral("memo %1 %2").arg(it.value()).arg(db().GetIntValue(ObjectKind::Memos, it.key(), MemoField::Paragraph)));
+            shown.append(QStringLiteral("memo %1 %2").arg(it.value())
+                             .arg(browser().GetParagraphAt(db().GetIntValue(ObjectKind::Memos, it.key(), MemoField::Pos), true, 0, 0)));
+        }
+    }
+
     qint32 story = 0;
     QMap<qint32, QString> labels;      // codings
     QMap<qint32, QString> memoLabels;
@@ -908,7 +930,8 @@ void EditsKeepTheirPlaces::DeleteRow(int row)
 // Codings, memos and links cover the characters they covered before the
 // edit, moved by the stored length of what went in or out before them (a
 // table row counts its row marks); text pasted inside a coding joins it. The
-// stored Size is the text's length; so after a reopen too.
+// stored Size is the text's length, and the paragraphs stored on codings
+// and memos are those the browser numbers; so after a reopen too.
 TEST_P(EditsKeepTheirPlaces, WhatIsStoredOnTheTextFollowsIt)
 {
     const KeptCase& test = GetParam();
@@ -962,11 +985,16 @@ TEST_P(EditsKeepTheirPlaces, WhatIsStoredOnTheTextFollowsIt)
                                                                          .arg(db().GetIntValue(ObjectKind::Codings, it.key(), CodingField::FinishChar))));
     }
     EXPECT_EQ(moved, stayed);
+    QStringList storedParagraphs, shownParagraphs;
+    StoredParagraphs(storedParagraphs, shownParagraphs);
+    EXPECT_EQ(storedParagraphs, shownParagraphs);
 
     Reopen();
     EXPECT_EQ(testutil::ShowControls(text().TextMap().text()), testutil::ShowControls(stored));
     EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, story, DocumentField::Size), stored.size());
     EXPECT_EQ(StoredPlaces(), followed);
+    StoredParagraphs(storedParagraphs, shownParagraphs);
+    EXPECT_EQ(storedParagraphs, shownParagraphs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
