@@ -772,7 +772,9 @@ bool TextCoderWindow::NextEditedStripe(bool restart, CodingRecord& row, bool& de
         d->m_text->SetSel(row.StartChar, row.FinishChar);
         row.Text.clear();
         d->m_text->StreamOutRtf(&row.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
-        row.Preview = GetSelectedText(63);
+        // The preview is the coding's own text, not all the cells a
+        // selection of it would show.
+        row.Preview = GetRichEditTextRange(d->m_text, row.StartChar, row.FinishChar, 63);
         GetSelectionCoverage(row.Area, row.Coverage, 0);
         d->m_text->setTextCursor(kept);
         d->m_text->verticalScrollBar()->setValue(scroll);

@@ -7,6 +7,7 @@
 #include "app/framehelp.h"
 #include "app/helpcontroller.h"
 #include "browser/studyframe.h"
+#include "document/codings.h"
 #include "common/dropdelivery.h"
 #include "foundation/commandids.h"
 #include "platform/rtf/richtextmap.h"
@@ -244,6 +245,33 @@ TEST_F(CellSelection, InVivoNamesAndPreviewsShowTheWordsOfEveryCell)
         EXPECT_EQ(previews(), c.previews);
         ASSERT_TRUE(document.DeleteCodings(TableCodingKeys()));
     }
+}
+
+// A coding from a cell on into the text after the table (one brought in
+// from elsewhere: a selection would hold the whole table) previews its own
+// text when an edit writes it again, not the whole table's.
+TEST_F(CellSelection, AnEditedCodingFromACellOnPreviewsItsOwnText)
+{
+    ShowTable();
+    CodingRecord record;
+    record.TextID = table;
+    record.WordID = honey;
+    record.StartChar = At("papa");
+    record.FinishChar = At("After") + 5;
+    record.IsText = 1;
+    qint32 action = 0;
+    bool written = false;
+    document.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(TableCodingKeys().size(), 1);
+    ASSERT_EQ(browser().GetStripeCount(), 1);
+
+    ASSERT_TRUE(frame->Help().EnterEditMode());
+    text().SetSel(At("papa"), At("papa") + 4);
+    frame->Commands().Execute(BrowserCommand::Bold);
+    ASSERT_TRUE(frame->CommitBrowserEdits());
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, TableCodingKeys().first(), CodingField::Preview),
+              QStringLiteral("papa ends. Dddd tango uniform ends. After"));
 }
 
 // A press on a selected cell keeps the selection to drag it out, and the
