@@ -723,7 +723,18 @@ void BrowserCodingController::OnCodeInVivo()
     // The selected words become a path of codes: line breaks and the marks
     // of table cells and rows as blanks, empty parts dropped, each part at
     // most 63 units.
-    QString text = Browser()->GetSelectedText(-1);
+    // Cells selected apart (down a column, a block) are a piece each, and
+    // every piece names the code; a PDF or picture answers its whole
+    // selection for any piece.
+    const int kind = Browser()->GetDocKind();
+    QStringList pieces;
+    qint32 page, start, end, x1, x2, isText;
+    for (int piece = 0; Browser()->GetSelection(page, start, end, x1, x2, isText, piece); ++piece) {
+        pieces.append(Browser()->GetSelectedText(-1, piece));
+        if (kind != TextCoderWindow::RichText && kind != TextCoderWindow::Table)
+            break;
+    }
+    QString text = pieces.join(QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QChar(0x000B), QLatin1Char(' ')).replace(QChar::ParagraphSeparator, QLatin1Char(' '));
     for (const char16_t mark : {rtf::kCellEnd, rtf::kRowStart, rtf::kRowEnd})

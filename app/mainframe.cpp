@@ -911,6 +911,9 @@ bool CMainFrame::CommitBrowserEdits()
     m_views.browser->GetDocumentBytes(rtf);
     const qint32 length = m_views.browser->GetTextLength();
     m_views.browser->EndBulkUpdate();
+    // The paragraph numbers stored on codings and memos are those of the
+    // new text.
+    m_views.browser->FollowParagraphs();
 
     // The document stores the text and every position that moved with it
     // as one change.
@@ -919,6 +922,8 @@ bool CMainFrame::CommitBrowserEdits()
     edits.text = std::move(rtf);
     edits.length = length;
     edits.lengthChanged = length != m_views.browser->EditStartLength();
+    edits.textEdits = m_views.browser->TextEdits();
+    edits.paragraphs = m_views.browser->ParagraphRanges();
     CodingRecord coding;
     bool deleted = false;
     for (bool more = m_views.browser->NextEditedStripe(true, coding, deleted); more;
@@ -948,6 +953,7 @@ bool CMainFrame::CommitBrowserEdits()
         ShowMessage(LoadString(BrowserText::CommitFailed), MessageKind::Error);
         return false;
     }
+    m_views.browser->ForgetTextEdits();
     m_views.browser->UpdateMarginLayers(true);
     m_views.browser->InvalidateAll();
     return true;

@@ -226,15 +226,3 @@ EditEffect TrackTextEdit(QList<StripeItem>& stripes, QList<InTextMemoItem>& memo
     }
     return effect;
 }
-
-TextChange NarrowTextChange(int position, QStringView before, QStringView after)
-{
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype same = 0;
-    while (same < shorter && before[same] == after[same])
-        ++same;
-    qsizetype sameEnd = 0;
-    while (sameEnd < shorter - same && before[before.size() - 1 - sameEnd] == after[after.size() - 1 - sameEnd])
-        ++sameEnd;
-    return {position + int(same), int(before.size() - same - sameEnd), int(after.size() - same - sameEnd)};
-}

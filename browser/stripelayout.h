@@ -7,7 +7,6 @@
 #include "browser/browseritems.h"
 
 #include <QList>
-#include <QStringView>
 
 /// Gives every live, visible stripe a lane from 1 so that stripes whose
 /// extents [firstLine, lastLine] meet (bounds inclusive) and that share a
@@ -49,19 +48,3 @@ struct EditEffect {
 /// EditFlag::Deleted. Deleted items stay in their lists until written back.
 EditEffect TrackTextEdit(QList<StripeItem>& stripes, QList<InTextMemoItem>& memos, QList<LinkItem>& links,
                          QList<TimeMarkItem>* marks, int position, int removed, int added);
-
-/// A change of the text: `removed` positions at `position` replaced by
-/// `added` new ones.
-struct TextChange {
-    int position = 0;
-    int removed = 0;
-    int added = 0;
-};
-
-/// The part of a reported change whose characters differ. The text reports
-/// whole paragraphs when a change also set their format (pasted
-/// paragraphs), up to and including the paragraph end after the last one;
-/// the characters that read the same before and after at either side of
-/// the report are no part of the change. before and after: the characters
-/// of the report's range before and after the change.
-TextChange NarrowTextChange(int position, QStringView before, QStringView after);

@@ -567,6 +567,7 @@ void TextCoderWindow::Private::CloseShownDocument()
     m_text->show();
     m_loading = wasLoading;
     m_modified = false;
+    m_textEdits.clear();
     SetCaptionText(QString());
 }
 
@@ -620,9 +621,8 @@ void TextCoderWindow::Private::LoadContent(const ListNotifyInfo& answer)
         m_text->SetBackgroundColor(0x00FFFFFF);
     m_text->StreamInRtf(&answer.content, false);
     m_text->document()->clearUndoRedoStacks();
-    m_hasTables = false;
-    for (QTextFrame* frame : m_text->document()->rootFrame()->childFrames())
-        m_hasTables = m_hasTables || qobject_cast<QTextTable*>(frame);
+    m_hasTables = HoldsTable(*m_text->document());
+    m_textEdits.clear();
     m_textLength = q->GetTextLength();
     RebuildParagraphs();
     m_text->setUpdatesEnabled(true);

@@ -7,6 +7,8 @@
 #include "browser/stripedisplayoptions.h"
 #include "browser/tablewnd.h"
 #include "document/panewnd.h"
+#include "foundation/richtexthelpers.h"
+#include "foundation/textedit.h"
 #include "panes/contextsearch.h"
 #include "panes/panecaption.h"
 #include "ui/chartwndc.h"
@@ -179,6 +181,17 @@ public:
     void WrapLines(int n);
     void BeginBulkUpdate();
     void EndBulkUpdate();
+    /// Every change of the rich text since editing began or the last
+    /// stored commit, in the order made, in stored positions.
+    const QList<TextEdit>& TextEdits() const;
+    /// The commit stored the edits: the next change starts a new list.
+    void ForgetTextEdits();
+    /// Brings the paragraphs up to the text and gives every coding and memo
+    /// the paragraph numbers of the place it lies at now; those whose
+    /// numbers changed are written back as edited.
+    void FollowParagraphs();
+    /// The paragraphs as the browser numbers them (GetParagraphRanges).
+    const ParagraphMap& ParagraphRanges() const;
     bool NextEditedStripe(bool restart, CodingRecord& row, bool& deleted);
     bool NextEditedMemo(bool restart, MemoRow& row, bool& deleted);
     bool NextEditedLink(bool restart, LinkRow& row, bool& deleted);

@@ -91,40 +91,42 @@ void TextCoderWindow::Private::OnContentsChange(int from, int removed, int added
     if (m_loading || m_kind != RichText || (removed == 0 && added == 0))
         return;
     const bool editing = m_text->Editable();
-    const int blocks = m_text->document()->blockCount();
+    const QTextDocument* document = m_text->document();
+    const int blocks = document->blockCount();
     if (!editing) {
         // Text set while not editing (loading, clearing) moves nothing.
         m_blockCount = blocks;
         return;
     }
     m_modified = true;
-    // A change that keeps the length moves nothing and marks all it
-    // reported; any other moves the items by what really changed.
-    const TextChange followed = FollowEditText(from, removed, added);
-    const TextChange change = removed == added ? TextChange{from, removed, added} : followed;
-    // Positions of texts without tables are cursor positions; with tables
-    // the rich-edit positions of the change are those of the old text.
-    // With tables, the text before the change maps as it did; a change
-    // counts as many positions as cursor positions unless it adds or
-    // removes table rows, whose marks only the rich-edit text has.
-    const int start = m_hasTables ? m_text->FromDocumentPosition(change.position) : change.position;
-    const int richRemoved = change.removed;
-    const EditEffect effect = TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, start, richRemoved, change.added);
-    if (change.removed != removed) {
+    // A pasted table brings positions that only the rich-edit text has (the
+    // marks of its rows); deleting the last one takes them away.
+    m_hasTables = HoldsTable(*document);
+    // Everything anchored moves by what really changed, counted in stored
+    // positions: a table row counts its row marks too.
+    const FollowedEdit followed = FollowEditText(from, removed, added);
+    const TextEdit& edit = followed.edit;
+    if (edit.removed != 0 || edit.added != 0) {
+        TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, edit.position, edit.removed, edit.added);
+        if (m_textEdits.isEmpty() || !MergeTextEdit(m_textEdits.last(), edit))
+            m_textEdits.append(edit);
+    }
+    const int reported = followed.reportedEnd - followed.reportedStart;
+    if (reported > 0 && (followed.reportedStart != edit.position || reported != edit.added)) {
         // The paragraphs reported may have taken a new format: the codings
         // over them store their segments again.
-        const int reported = m_hasTables ? m_text->FromDocumentPosition(from) : from;
-        TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, reported, added, added);
+        TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, followed.reportedStart, reported, reported);
     }
 
     // Paragraphs: a new or removed paragraph end rebuilds the table; other
     // changes shift the paragraphs after the change.
+    const int start = edit.position;
     if (blocks != m_blockCount || m_paragraphsDirty) {
         // Rebuilt once the edit is over: it measures the text.
         m_blockCount = blocks;
         m_paragraphsDirty = true;
     } else {
-        const int delta = change.added - richRemoved;
+        const int delta = edit.added - edit.removed;
         QList<quint32>& pairs = m_paragraphs.characters;
         for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
             if (int(pairs[i + 1]) < start)
@@ -136,40 +138,54 @@ void TextCoderWindow::Private::OnContentsChange(int from, int removed, int added
             m_paragraphMap[i + 1] = qint32(pairs[i + 1]);
         }
     }
-    Q_UNUSED(effect);
-    m_textLength = change.added - richRemoved + m_textLength;
+    m_textLength = int(m_editText.size());
     ScheduleRelayout(true);
+}
+
+bool TextCoderWindow::Private::HoldsTable(const QTextDocument& document)
+{
+    const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+    return std::any_of(frames.begin(), frames.end(), [](QTextFrame* frame) { return qobject_cast<QTextTable*>(frame); });
 }
 
 void TextCoderWindow::Private::TakeEditText()
 {
-    // Every character of the document, the last paragraph end included,
-    // which a change may report too.
-    const QTextDocument* document = m_text->document();
-    m_editText = document->toRawText();
-    m_editText.append(document->characterAt(document->characterCount() - 1));
+    // The text's map stays while editing: it follows each change and
+    // reports the stretch that changed.
+    m_editText = m_text->TextMap().text();
 }
 
-TextChange TextCoderWindow::Private::FollowEditText(int from, int removed, int added)
+TextCoderWindow::Private::FollowedEdit TextCoderWindow::Private::FollowEditText(int from, int removed, int added)
 {
-    const QTextDocument* document = m_text->document();
-    const int count = document->characterCount();
-    const int before = count - added + removed;
-    if (m_editText.size() != before || from < 0 || from + removed > before || from + added > count) {
-        // The characters before the change are not known: of the report
-        // only the last paragraph end, which no change removes, is surely
-        // no part of it.
-        TakeEditText();
-        const bool throughEnd = removed > 0 && added > 0 && from + removed >= before;
-        return throughEnd ? TextChange{from, removed - 1, added - 1} : TextChange{from, removed, added};
+    // The map has followed the change already; it is built again where it
+    // could not.
+    const QString& now = m_text->TextMap().text();
+    const CRichEditCtrlEx::FollowedChange& followed = m_text->LastFollowedChange();
+    rtf::RichTextMap::TextChange region = followed.text;
+    const int before = int(m_editText.size());
+    const bool known = followed.position == from && followed.removed == removed && followed.added == added
+                       && region.start >= 0 && region.start + region.removed <= before
+                       && before - region.removed + region.added == int(now.size());
+    if (!known) {
+        // Not the change the map followed: the whole texts are compared.
+        region = {0, before, int(now.size())};
     }
-    QString after;
-    after.reserve(added);
-    for (int i = from; i < from + added; ++i)
-        after.append(document->characterAt(i));
-    const TextChange change = NarrowTextChange(from, QStringView(m_editText).mid(from, removed), after);
-    m_editText.replace(from, removed, after);
-    return change;
+    const QStringView after = QStringView(now).mid(region.start, region.added);
+    qint32 earliest = 0;
+    TextEdit edit = NarrowTextEdit(region.start, QStringView(m_editText).mid(region.start, region.removed), after,
+                                   &earliest);
+    if (earliest < edit.position) {
+        // Where the change could lie at several places (a letter typed
+        // beside the same letter) it lies where it was made: it ends at the
+        // caret when typed, pasted or deleted there. Else it keeps its
+        // latest place: a table row taken out is reported from the cell
+        // mark before it, whose row it is no part of.
+        const int caretStart = FromDoc(m_text->textCursor().position()) - edit.added;
+        if (caretStart >= earliest && caretStart <= edit.position)
+            edit.position = caretStart;
+    }
+    m_editText.replace(region.start, region.removed, after.data(), after.size());
+    return {edit, FromDoc(from), FromDoc(from + added)};
 }
 
 void TextCoderWindow::Private::AfterTextChange()
@@ -492,6 +508,52 @@ bool TextCoderWindow::SetEditable(bool on)
     return d->m_text->SetEditable(on);
 }
 
+const QList<TextEdit>& TextCoderWindow::TextEdits() const
+{
+    return d->m_textEdits;
+}
+
+void TextCoderWindow::ForgetTextEdits()
+{
+    d->m_textEdits.clear();
+}
+
+void TextCoderWindow::FollowParagraphs()
+{
+    if (d->m_kind != RichText)
+        return;
+    // Built anew: text typed into an empty paragraph, or a paragraph end in
+    // place of a blank, numbers the paragraphs anew without any change of
+    // the count of blocks.
+    d->m_paragraphsDirty = false;
+    d->RebuildParagraphs();
+    for (StripeItem& stripe : d->m_stripes) {
+        if (!stripe.Live())
+            continue;
+        const int start = GetParagraphAt(stripe.row.StartChar, true, 0, 0);
+        const int finish = GetParagraphAt(stripe.row.FinishChar, false, 0, 0);
+        if (start == stripe.row.StartPara && finish == stripe.row.FinishPara)
+            continue;
+        stripe.row.StartPara = start;
+        stripe.row.FinishPara = finish;
+        stripe.editFlags |= EditFlag::Edited;
+    }
+    for (InTextMemoItem& memo : d->m_memos) {
+        if (memo.editFlags & EditFlag::Deleted)
+            continue;
+        const int paragraph = GetParagraphAt(memo.row.Pos, true, 0, 0);
+        if (paragraph == memo.row.Paragraph)
+            continue;
+        memo.row.Paragraph = paragraph;
+        memo.editFlags |= EditFlag::Edited;
+    }
+}
+
+const ParagraphMap& TextCoderWindow::ParagraphRanges() const
+{
+    return d->m_paragraphMap;
+}
+
 void TextCoderWindow::MarkAllEdited()
 {
     for (StripeItem& stripe : d->m_stripes)
@@ -710,7 +772,9 @@ bool TextCoderWindow::NextEditedStripe(bool restart, CodingRecord& row, bool& de
         d->m_text->SetSel(row.StartChar, row.FinishChar);
         row.Text.clear();
         d->m_text->StreamOutRtf(&row.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
-        row.Preview = GetSelectedText(63);
+        // The preview is the coding's own text, not all the cells a
+        // selection of it would show.
+        row.Preview = GetRichEditTextRange(d->m_text, row.StartChar, row.FinishChar, 63);
         GetSelectionCoverage(row.Area, row.Coverage, 0);
         d->m_text->setTextCursor(kept);
         d->m_text->verticalScrollBar()->setValue(scroll);

@@ -4,6 +4,7 @@
 
 #include "browser/textcoderwindow.h"
 #include "browser/stripelayout.h"
+#include "foundation/textedit.h"
 
 #include "ui/codedtextprintengine.h"
 #include "ui/marginlayout.h"
@@ -106,12 +107,19 @@ struct TextCoderWindow::Private : public RichViewOwner, public IDocumentViewerHo
     void RebuildParagraphs();
     void LayoutParagraphPositions();
     void OnContentsChange(int from, int removed, int added);
-    /// Keeps m_editText: the document's characters as they were before
-    /// each change while editing.
+    static bool HoldsTable(const QTextDocument& document);
+    /// Keeps m_editText: the rich-edit text as it was before each change
+    /// while editing.
     void TakeEditText();
-    /// The part of a reported change of the document that really changed
-    /// (cursor positions); m_editText follows the change.
-    TextChange FollowEditText(int from, int removed, int added);
+    /// A change of the document as the items follow it.
+    struct FollowedEdit {
+        TextEdit edit;          ///< what really changed, in stored positions
+        int reportedStart = 0;  ///< what the document reported as changed, in
+        int reportedEnd = 0;    ///< stored positions of the new text
+    };
+    /// The part of a reported change of the document that really changed;
+    /// m_editText follows the change.
+    FollowedEdit FollowEditText(int from, int removed, int added);
     void AfterTextChange();
     void ScheduleRelayout(bool afterEdit);
     void RunScheduledRelayout();
@@ -229,7 +237,8 @@ struct TextCoderWindow::Private : public RichViewOwner, public IDocumentViewerHo
     bool m_hasTables = false;
     int m_blockCount = 0;
     int m_editStartLength = 0;
-    QString m_editText;  // while editing: every character of the document, as before the next change
+    QString m_editText;  // while editing: the rich-edit text as before the next change
+    QList<TextEdit> m_textEdits;  // every change since the last stored commit, in stored positions
     bool m_relayoutPending = false;
     bool m_relayoutAfterEdit = false;
     bool m_paragraphsDirty = false;

@@ -7,6 +7,7 @@
 // Positions are stored positions (UTF-16 units of the rich-edit text).
 
 #include <QList>
+#include <QStringView>
 #include <QtGlobal>
 
 /// One change of a text: `removed` positions at `position` were replaced by
@@ -36,3 +37,18 @@ ExtentFollow FollowCodedExtent(qint32& start, qint32& finish, const TextEdit& ed
 
 /// The same over edits in the order they were made; Deleted stops the walk.
 ExtentFollow FollowCodedExtent(qint32& start, qint32& finish, const QList<TextEdit>& edits);
+
+/// What really changed between two readings of a stretch of text that
+/// starts at position: what reads the same at either end is no part of the
+/// change (a text reports whole paragraphs where it changed a few letters).
+/// A change that could lie at several places, as a letter typed beside the
+/// same letter, is placed at the latest; `earliest`, when given, receives
+/// the earliest position it could lie at. Every position between the two
+/// reads the same.
+TextEdit NarrowTextEdit(qint32 position, QStringView before, QStringView after, qint32* earliest = nullptr);
+
+/// Joins the next edit into the last one where the two make one edit that
+/// every extent follows as it follows both (FollowCodedExtent): text typed
+/// on at the end of the last insertion, and text deleted on from either
+/// side of the last deletion. False, and the last edit as it was, otherwise.
+bool MergeTextEdit(TextEdit& last, const TextEdit& next);

@@ -1,6 +1,7 @@
 #include "foundation/texthelpers.h"
 
 #include "foundation/propertylist.h"
+#include "platform/rtf/richtextmap.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -56,6 +57,10 @@ QString CutToUnits(const QString& text, qsizetype maxUnits)
 
 QString CleanPreviewText(QString text, int maxLength)
 {
+    // Table cells and rows are told apart by blanks, as their paragraphs are.
+    for (QChar& unit : text)
+        if (unit == rtf::kCellEnd || unit == rtf::kRowStart || unit == rtf::kRowEnd)
+            unit = u' ';
     ReplaceAllWithSpace(text, QStringLiteral("\r"));
     ReplaceAllWithSpace(text, QStringLiteral("  "));
     if (maxLength < 0)

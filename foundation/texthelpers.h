@@ -22,10 +22,11 @@ qsizetype WholeUnits(QStringView text, qsizetype maxUnits);
 /// The first WholeUnits of the text: what a field of maxUnits keeps.
 QString CutToUnits(const QString& text, qsizetype maxUnits);
 
-/// The one-line preview of a text: paragraph ends (CR) become blanks, blank
-/// runs one blank. With maxLength >= 0 the result is at most maxLength units,
-/// cut before its last blank when the first maxLength + 1 units hold one,
-/// else after its last whole character.
+/// The one-line preview of a text: paragraph ends (CR) and the marks of
+/// table cells and rows become blanks, blank runs one blank. With
+/// maxLength >= 0 the result is at most maxLength units, cut before its last
+/// blank when the first maxLength + 1 units hold one, else after its last
+/// whole character.
 QString CleanPreviewText(QString text, int maxLength);
 
 /// The text shortened from its end, with "..." appended, until its width

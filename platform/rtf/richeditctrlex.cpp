@@ -173,12 +173,14 @@ const QByteArray& CRichEditCtrlEx::DefaultRtf()
 void CRichEditCtrlEx::FollowChange(int position, int removed, int added)
 {
     m_changeFollowed = true;
+    m_followed = {position, removed, added};
     if (!m_map) {
         RichTextChanged(-1, 0, 0);
         return;
     }
     rtf::RichTextMap::TextChange change;
     if (m_map->update(*m_document, position, removed, added, &change)) {
+        m_followed.text = change;
         RichTextChanged(change.start, change.removed, change.added);
     } else {
         m_map.reset();

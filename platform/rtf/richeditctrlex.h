@@ -231,6 +231,17 @@ public:
     void SetDefaultCharFormat(const RichEditCharFormat& format);
 
     const rtf::RichTextMap& TextMap() const;
+    /// The latest change of the document as the map followed it: what the
+    /// document reported (cursor positions) and the stretch of the text
+    /// that took its place, the whole paragraphs and tables around it;
+    /// text.start is -1 when no map followed the change.
+    struct FollowedChange {
+        int position = -1;
+        int removed = 0;
+        int added = 0;
+        rtf::RichTextMap::TextChange text{-1, 0, 0};
+    };
+    const FollowedChange& LastFollowedChange() const { return m_followed; }
     /// As TextMap() would answer; a text without tables (or other frames)
     /// answers without the map being built.
     int ToDocumentPosition(int position) const;
@@ -279,6 +290,7 @@ private:
     QMetaObject::Connection m_changing;
     mutable std::optional<rtf::RichTextMap> m_map;
     bool m_changeFollowed = false;  // a contentsChange came since the last contentsChanged
+    FollowedChange m_followed;
     QTextCharFormat m_defaultFormat;
     int m_textMode = kTextModeRich | kTextModeMultiLevelUndo | kTextModeMultiCodePage;
     int m_textLimit = 32767;

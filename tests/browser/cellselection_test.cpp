@@ -4,7 +4,10 @@
 // several rows as one coding per cell.
 
 #include "app/browsercodingcontroller.h"
+#include "app/framehelp.h"
+#include "app/helpcontroller.h"
 #include "browser/studyframe.h"
+#include "document/codings.h"
 #include "common/dropdelivery.h"
 #include "foundation/commandids.h"
 #include "platform/rtf/richtextmap.h"
@@ -188,6 +191,87 @@ TEST_F(CellSelection, InVivoCodingOfCellsNamesTheCodeAfterTheirWords)
     EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codes, codes.first(), CodeField::Name),
               QStringLiteral("Aaaa alpha bravo ends. Bbbb india lima ends."));
     EXPECT_EQ(TableCodings(), QStringList{Range(Cell("Aaaa"), Cell("Bbbb"))});
+}
+
+// Cells coded in vivo name the code with their words, every cell of a
+// column too; the previews of the codings, written when coding and again
+// when an edit rewrites them, show blanks where the marks of cells and rows
+// are.
+TEST_F(CellSelection, InVivoNamesAndPreviewsShowTheWordsOfEveryCell)
+{
+    ShowTable();
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+        QString code;
+        QStringList previews;
+    } cases[] = {
+        {"along a row", "alpha", "lima", QStringLiteral("Aaaa alpha bravo ends. Bbbb india lima ends."),
+         {QStringLiteral("Aaaa alpha bravo ends. Bbbb india lima ends.")}},
+        {"down a column", "alpha", "papa", QStringLiteral("Aaaa alpha bravo ends. Cccc oscar papa ends."),
+         {QStringLiteral("Aaaa alpha bravo ends."), QStringLiteral("Cccc oscar papa ends.")}},
+        {"a block of both rows", "alpha", "uniform",
+         QStringLiteral("Aaaa alpha bravo ends. Bbbb india lima ends. Cccc oscar papa en"),
+         {QStringLiteral("Aaaa alpha bravo ends. Bbbb india lima ends. Cccc oscar papa")}},
+    };
+    const auto previews = [&] {
+        QStringList shown;
+        for (const qint32 key : TableCodingKeys())
+            shown.append(testutil::ShowControls(doctest::ValueOf(db(), ObjectKind::Codings, key, CodingField::Preview)));
+        shown.sort();
+        return shown;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(Mouse::ShiftClick, c.from, c.to);
+        QList<qint32> before;
+        db().GetAllKeys(ObjectKind::Codes, before);
+        frame->BrowserCoding().OnCodeInVivo();
+        QList<qint32> codes;
+        db().GetAllKeys(ObjectKind::Codes, codes);
+        for (const qint32 key : std::as_const(before))
+            codes.removeOne(key);
+        ASSERT_EQ(codes.size(), 1);
+        EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codes, codes.first(), CodeField::Name), c.code);
+        EXPECT_EQ(previews(), c.previews);
+
+        // A word of the first cell made bold: the codings over it are
+        // written again.
+        ASSERT_TRUE(frame->Help().EnterEditMode());
+        text().SetSel(At("alpha"), At("alpha") + 5);
+        frame->Commands().Execute(BrowserCommand::Bold);
+        ASSERT_TRUE(frame->CommitBrowserEdits());
+        EXPECT_EQ(previews(), c.previews);
+        ASSERT_TRUE(document.DeleteCodings(TableCodingKeys()));
+    }
+}
+
+// A coding from a cell on into the text after the table (one brought in
+// from elsewhere: a selection would hold the whole table) previews its own
+// text when an edit writes it again, not the whole table's.
+TEST_F(CellSelection, AnEditedCodingFromACellOnPreviewsItsOwnText)
+{
+    ShowTable();
+    CodingRecord record;
+    record.TextID = table;
+    record.WordID = honey;
+    record.StartChar = At("papa");
+    record.FinishChar = At("After") + 5;
+    record.IsText = 1;
+    qint32 action = 0;
+    bool written = false;
+    document.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(TableCodingKeys().size(), 1);
+    ASSERT_EQ(browser().GetStripeCount(), 1);
+
+    ASSERT_TRUE(frame->Help().EnterEditMode());
+    text().SetSel(At("papa"), At("papa") + 4);
+    frame->Commands().Execute(BrowserCommand::Bold);
+    ASSERT_TRUE(frame->CommitBrowserEdits());
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, TableCodingKeys().first(), CodingField::Preview),
+              QStringLiteral("papa ends. Dddd tango uniform ends. After"));
 }
 
 // A press on a selected cell keeps the selection to drag it out, and the

@@ -2,13 +2,21 @@
 // text", the formatting commands greyed outside edit mode and checked by the
 // selection, a formatted selection stored with its codings in place, edits
 // at the end of a coded text leaving every coding within the stored text,
+// pasted tables and paragraphs, deleted rows and typing in cells moving
+// codings, memos and links with their characters and paragraphs, the
+// changes of the text kept for the document in stored positions,
 // the wrap count's least value; moving between panes and document tabs by
 // keys; the menu key opening the active pane's menu.
 
 #include "common/eventwait.h"
 #include "app/framehelp.h"
+#include "browser/browserids.h"
 #include "browser/studyframe.h"
+#include "document/memosandlinks.h"
+#include "foundation/stringstore.h"
+#include "foundation/textedit.h"
 #include "foundation/richtexthelpers.h"
+#include "platform/dao/database.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/storeids.h"
@@ -23,7 +31,10 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTextTable>
 #include <QToolBar>
+
+#include <tuple>
 
 namespace {
 
@@ -493,3 +504,584 @@ TEST_F(FrameEditing, TheMenuKeyOpensTheActivePanesMenuAndTheSearchBarToggles)
     EXPECT_TRUE(QTest::qWaitFor([view] { return !view->SearchBar() || !view->SearchBar()->isVisible(); }, testutil::kEventWaitMs));
 }
 
+
+// ---- Edits move what is stored on the text ---------------------------------------------
+
+namespace {
+
+const QStringList kStory = {QStringLiteral("Bees and honey in the garden."),
+                            QStringLiteral("Grandmother kept bees every summer."),
+                            QStringLiteral("The hives stood by the old wall."),
+                            QStringLiteral("Honey was sold at the market on Fridays."),
+                            QStringLiteral("Winter came early that year."),
+                            QStringLiteral("The end of the story.")};
+
+const QByteArray kRtfHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+
+/// The rows of a table in RTF, a list of cells each.
+QByteArray RowsRtf(const QList<QStringList>& rows)
+{
+    QByteArray rtf;
+    for (const QStringList& row : rows) {
+        rtf += "\\trowd";
+        for (qsizetype i = 1; i <= row.size(); ++i)
+            rtf += "\\cellx" + QByteArray::number(3000 * i);
+        for (const QString& cell : row)
+            rtf += "\\intbl " + cell.toLatin1() + "\\cell";
+        rtf += "\\row";
+    }
+    return rtf;
+}
+
+/// A table copied from another program, and the paragraphs after it.
+QByteArray TableRtf(const QList<QStringList>& rows, const QStringList& after = {})
+{
+    QByteArray rtf = kRtfHead + RowsRtf(rows);
+    if (!after.isEmpty())
+        rtf += "\\pard " + after.join(QStringLiteral("\\par ")).toLatin1();
+    return rtf + "}";
+}
+
+/// The story; with a table of two rows after its second paragraph.
+QByteArray StoryRtf(bool withTable)
+{
+    QByteArray rtf = kRtfHead + kStory.mid(0, 2).join(QStringLiteral("\\par ")).toLatin1() + "\\par ";
+    if (withTable)
+        rtf += RowsRtf({{QStringLiteral("Cell alpha one."), QStringLiteral("Cell bravo two.")},
+                        {QStringLiteral("Cell charlie three."), QStringLiteral("Cell delta four.")}})
+               + "\\pard ";
+    return rtf + kStory.mid(2).join(QStringLiteral("\\par ")).toLatin1() + "}";
+}
+
+const QByteArray kOneRow = TableRtf({{QStringLiteral("One."), QStringLiteral("Two.")}});
+const QByteArray kTwoRows = TableRtf({{QStringLiteral("Aa."), QStringLiteral("Bb.")}, {QStringLiteral("Cc."), QStringLiteral("Dd.")}},
+                                     {QStringLiteral("After table.")});
+
+/// What the user does in "Edit text", one step.
+enum class Step {
+    OneRowAtAParagraphsEnd,  // a table pasted at the end of paragraph 3
+    TwoRowsAtAParagraphsEnd,
+    TwoRowsInsideACoding,
+    TwoRowsAtTheEnd,
+    ParagraphsAtAParagraphsEnd,
+    ParagraphsInsideACoding,
+    ParagraphsAtTheEnd,
+    ParagraphEndForABlank,   // a blank selected and Return pressed
+    TypeInACell,
+    TypeInAPastedCell,
+    PasteInACell,
+    DeleteTheSecondRow,      // as the text reports a row taken out
+    DeleteTheTable,
+    Undo,
+    TypeBeforeTheSameLetter, // "h" typed before a coding of "honey"
+    Backspace,
+};
+
+struct KeptCase {
+    const char* name;
+    bool withTable;          // the story holds a table already
+    QList<Step> steps;
+};
+
+void PrintTo(const KeptCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+/// A stretch of the story from the first character of `first` to the last
+/// of `last` (of `first` without one).
+struct Span {
+    const char* label;
+    const char* first;
+    const char* last = nullptr;
+};
+
+class EditsKeepTheirPlaces : public FrameEditing, public ::testing::WithParamInterface<KeptCase> {
+protected:
+    void SetUp() override
+    {
+        FrameEditing::SetUp();
+        const bool withTable = GetParam().withTable;
+        CKorDoc maker;
+        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
+        TopicDatabase& store = StoreAccess::Writable(maker);
+        story = doctest::AddRow(store, ObjectKind::Documents,
+                                {{DocumentField::GroupID, store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID)},
+                                 {DocumentField::Name, QStringLiteral("Story")},
+                                 {DocumentField::Text, StoryRtf(withTable)}});
+        const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
+        const QByteArray rtf = StoryRtf(withTable);
+        hidden->StreamInRtf(&rtf, false);
+        const QString stored = hidden->TextMap().text();
+        const ParagraphMap paragraphs = GetParagraphRanges(*hidden);
+        const auto span = [&](const Span& s) {
+            const qsizetype start = stored.indexOf(QString::fromLatin1(s.first));
+            const QString last = QString::fromLatin1(s.last ? s.last : s.first);
+            const qsizetype end = stored.indexOf(last, start) + last.size();
+            EXPECT_TRUE(start >= 0 && end > start) << s.label;
+            return std::pair<qint32, qint32>(qint32(start), qint32(end));
+        };
+        QList<Span> codings = {{"honey", "honey in the"},
+                               {"garden to Grandmother", "garden.", "Grandmother"},
+                               {"kept bees", "kept bees every"},
+                               {"hives", "hives stood"},
+                               {"market", "sold at the market on"},
+                               {"paragraphs 4 and 5", "Honey was", "came early"},
+                               {"end", "end of the"}};
+        QList<Span> memos = {{"den", "den."}, {"mother", "mother"}, {"stood", "stood"}, {"arket", "arket"},
+                             {"Winter", "Winter"}, {"story", "story"}};
+        QList<Span> links = {{"bees every", "bees every"}, {"came early", "came early"}};
+        if (withTable) {
+            codings += {{"cell alpha", "Cell alpha one."},
+                        {"charlie", "charlie three"},
+                        {"second row", "Cell charlie three.", "Cell delta four."},
+                        {"over the table", "every summer.", "The hives"}};
+            memos += {{"bravo", "bravo"}, {"delta", "delta"}};
+            links += {{"cell bravo", "Cell bravo"}};
+        }
+        for (const Span& s : std::as_const(codings)) {
+            const auto [start, end] = span(s);
+            const qint32 key = doctest::AddRow(
+                store, ObjectKind::Codings,
+                {{CodingField::Document, story}, {CodingField::Code, labels.size() % 2 ? bees : honey},
+                 {CodingField::StartChar, start}, {CodingField::FinishChar, end},
+                 {CodingField::StartPara, ParagraphOfPosition(start, true, paragraphs)},
+                 {CodingField::FinishPara, ParagraphOfPosition(end, false, paragraphs)},
+                 {CodingField::IsText, 1}, {CodingField::Page, 1}});
+            ASSERT_GT(key, 0);
+            labels.insert(key, QString::fromLatin1(s.label));
+        }
+        for (const Span& s : std::as_const(memos)) {
+            const qint32 start = span(s).first;
+            const qint32 key = maker.GetMemosAndLinks().NewDocumentMemo(story, 1, start,
+                                                                         ParagraphOfPosition(start, true, paragraphs));
+            ASSERT_GT(key, 0);
+            memoLabels.insert(key, QString::fromLatin1(s.label));
+        }
+        for (const Span& s : std::as_const(links)) {
+            LinkRecord link;
+            link.TextID = story;
+            std::tie(link.StartChar, link.FinishChar) = span(s);
+            link.LinkID = -1;
+            const QString target = QStringLiteral("https://example.org/") + QString::fromLatin1(s.label);
+            link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
+            ASSERT_TRUE(maker.GetMemosAndLinks().AddLink(link));
+            linkLabels.insert(link.ID, QString::fromLatin1(s.label));
+        }
+        maker.CloseDatabase();
+    }
+
+    void ShowStory()
+    {
+        OpenThroughMenu(path);
+        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+        OpenFromTree(story);
+        ASSERT_EQ(browser().GetShownDocument(), story);
+    }
+    void Reopen()
+    {
+        const QString other = dir.file(QStringLiteral("Other.kv4"));
+        CKorDoc maker;
+        ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
+        maker.CloseDatabase();
+        OpenThroughMenu(other);
+        ASSERT_EQ(OpenPath(), other);
+        ShowStory();
+    }
+
+    void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&text(), Qt::Key(key), modifiers); }
+    void Paste(const QByteArray& rtf)
+    {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/rtf"), rtf);
+        QApplication::clipboard()->setMimeData(data);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        QApplication::clipboard()->clear();
+    }
+    int Find(const char* what) { return int(text().TextMap().text().indexOf(QString::fromLatin1(what))); }
+    void CaretAt(int position) { text().SetSel(position, position); }
+    /// Does the step; where the change could lie at several places, the
+    /// place it was made at, else -1.
+    int Do(Step step)
+    {
+        switch (step) {
+        case Step::OneRowAtAParagraphsEnd:
+            CaretAt(Find("old wall.") + 9);
+            Paste(kOneRow);
+            break;
+        case Step::TwoRowsAtAParagraphsEnd:
+            CaretAt(Find("old wall.") + 9);
+            Paste(kTwoRows);
+            break;
+        case Step::TwoRowsInsideACoding:
+            CaretAt(Find("market"));
+            Paste(kTwoRows);
+            break;
+        case Step::TwoRowsAtTheEnd:
+            Key(Qt::Key_End, Qt::ControlModifier);
+            Paste(kTwoRows);
+            break;
+        case Step::ParagraphsAtAParagraphsEnd:
+            CaretAt(Find("old wall.") + 9);
+            Paste(kPastedParagraphs);
+            break;
+        case Step::ParagraphsInsideACoding:
+            CaretAt(Find("market"));
+            Paste(kPastedParagraphs);
+            break;
+        case Step::ParagraphsAtTheEnd:
+            Key(Qt::Key_End, Qt::ControlModifier);
+            Paste(kPastedParagraphs);
+            break;
+        case Step::ParagraphEndForABlank:
+            text().SetSel(Find(" early"), Find(" early") + 1);
+            Key(Qt::Key_Return);
+            break;
+        case Step::TypeInACell:
+            CaretAt(Find("bravo"));
+            QTest::keyClicks(&text(), QStringLiteral("new "));
+            break;
+        case Step::TypeInAPastedCell:
+            CaretAt(Find("Bb."));
+            QTest::keyClicks(&text(), QStringLiteral("new "));
+            break;
+        case Step::PasteInACell:
+            CaretAt(Find("delta"));
+            Paste(kPastedParagraphs);
+            break;
+        case Step::DeleteTheSecondRow:
+            DeleteRow(1);
+            break;
+        case Step::DeleteTheTable:
+            text().SetSel(Find("summer.") + 7, Find("The hives"));
+            Key(Qt::Key_Delete);
+            break;
+        case Step::Undo:
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            break;
+        case Step::TypeBeforeTheSameLetter: {
+            const int at = Find("honey in");
+            CaretAt(at);
+            QTest::keyClicks(&text(), QStringLiteral("h"));
+            return at;
+        }
+        case Step::Backspace:
+            Key(Qt::Key_Backspace);
+            return text().FromDocumentPosition(text().textCursor().position());
+        }
+        return -1;
+    }
+    void DeleteRow(int row);
+
+    /// Where each character of the text as it was before editing is now:
+    /// per character of the new text the old position it was, -1 for new
+    /// ones. A step changes one stretch: what reads the same before and
+    /// after it is kept; the stretch starts at `at` where it was made there.
+    void Follow(const QString& before, const QString& after, int at)
+    {
+        qsizetype same = 0;
+        const qsizetype shorter = std::min(before.size(), after.size());
+        while (same < shorter && before[same] == after[same])
+            ++same;
+        qsizetype sameEnd = 0;
+        while (sameEnd < shorter - same && before[before.size() - 1 - sameEnd] == after[after.size() - 1 - sameEnd])
+            ++sameEnd;
+        if (at >= 0 && at < same) {
+            sameEnd += same - at;
+            same = at;
+            ASSERT_EQ(before.left(same) + after.mid(same, after.size() - same - sameEnd) + before.right(sameEnd), after);
+        }
+        QList<int> now = origins.mid(0, same);
+        now.append(QList<int>(after.size() - same - sameEnd, -1));
+        now += origins.mid(origins.size() - sameEnd);
+        origins = now;
+    }
+    /// Where a stretch of the old text [start, end) is now: from the first
+    /// of its characters that is left to the last; empty when none is.
+    std::pair<int, int> Now(int start, int end) const
+    {
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < origins.size(); ++i)
+            if (origins[i] >= start && origins[i] < end) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        return {first, last + 1};
+    }
+    /// Where the character of an old position is now; a removed one is
+    /// where the text after it is.
+    int Now(int position) const
+    {
+        for (int i = 0; i < origins.size(); ++i)
+            if (origins[i] >= position)
+                return i;
+        return int(origins.size());
+    }
+
+    std::unique_ptr<CRichEditCtrlEx> StoredStory()
+    {
+        const QByteArray rtf = doctest::BlobOf(db(), ObjectKind::Documents, story, DocumentField::Text);
+        std::unique_ptr<CRichEditCtrlEx> stored = CreateHiddenRichEdit();
+        stored->StreamInRtf(&rtf, false);
+        return stored;
+    }
+    QList<qint32> KeysOf(qint32 topic, qint32 documentField)
+    {
+        QList<qint32> keys;
+        db().GetAllKeys(topic, keys);
+        QList<qint32> own;
+        for (const qint32 key : std::as_const(keys))
+            if (db().GetIntValue(topic, key, documentField) == story)
+                own.append(key);
+        return own;
+    }
+    static QString Place(const QString& label, int start, int end, const QString& text)
+    {
+        if (start < 0)
+            return label + QStringLiteral(": deleted");
+        return QStringLiteral("%1 %2-%3: ").arg(label).arg(start).arg(end)
+               + testutil::ShowControls(text.mid(start, end - start));
+    }
+    /// Every coding, memo and link of the story as "label start-end: text"
+    /// of the stored text; memos show the six characters from them.
+    QStringList StoredPlaces()
+    {
+        const QString stored = StoredStory()->TextMap().text();
+        QStringList places;
+        for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+            const bool there = KeysOf(ObjectKind::Codings, CodingField::Document).contains(it.key());
+            places.append(Place(it.value(), there ? db().GetIntValue(ObjectKind::Codings, it.key(), CodingField::StartChar) : -1,
+                                db().GetIntValue(ObjectKind::Codings, it.key(), CodingField::FinishChar), stored));
+        }
+        for (auto it = memoLabels.cbegin(); it != memoLabels.cend(); ++it) {
+            const int pos = db().GetIntValue(ObjectKind::Memos, it.key(), MemoField::Pos);
+            places.append(Place(QStringLiteral("memo ") + it.value(), pos, pos + 6, stored));
+        }
+        for (auto it = linkLabels.cbegin(); it != linkLabels.cend(); ++it) {
+            const bool there = KeysOf(ObjectKind::Links, LinkField::Document).contains(it.key());
+            places.append(Place(QStringLiteral("link ") + it.value(),
+                                there ? db().GetIntValue(ObjectKind::Links, it.key(), LinkField::StartChar) : -1,
+                                db().GetIntValue(ObjectKind::Links, it.key(), LinkField::FinishChar), stored));
+        }
+        return places;
+    }
+    /// The same where each was before editing, moved with its characters.
+    QStringList FollowedPlaces(const QMap<qint32, std::pair<int, int>>& before, const QMap<qint32, int>& memosBefore,
+                               const QMap<qint32, std::pair<int, int>>& linksBefore, const QString& now) const
+    {
+        QStringList places;
+        for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+            const auto [start, end] = Now(before[it.key()].first, before[it.key()].second);
+            places.append(Place(it.value(), start, end, now));
+        }
+        for (auto it = memoLabels.cbegin(); it != memoLabels.cend(); ++it) {
+            const int pos = Now(memosBefore[it.key()]);
+            places.append(Place(QStringLiteral("memo ") + it.value(), pos, pos + 6, now));
+        }
+        for (auto it = linkLabels.cbegin(); it != linkLabels.cend(); ++it) {
+            const auto [start, end] = Now(linksBefore[it.key()].first, linksBefore[it.key()].second);
+            places.append(Place(QStringLiteral("link ") + it.value(), start, end, now));
+        }
+        return places;
+    }
+    /// The paragraphs stored on each coding and memo, and those the browser
+    /// numbers their first and last characters with.
+    void StoredParagraphs(QStringList& stored, QStringList& shown)
+    {
+        stored.clear();
+        shown.clear();
+        for (const qint32 key : KeysOf(ObjectKind::Codings, CodingField::Document)) {
+            const QString label = labels.value(key, QStringLiteral("new"));
+            stored.append(QStringLiteral("%1 %2-%3").arg(label)
+                              .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartPara))
+                              .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishPara)));
+            shown.append(QStringLiteral("%1 %2-%3").arg(label)
+                             .arg(browser().GetParagraphAt(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar), true, 0, 0))
+                             .arg(browser().GetParagraphAt(db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar), false, 0, 0)));
+        }
+        for (auto it = memoLabels.cbegin(); it != memoLabels.cend(); ++it) {
+            stored.append(QStringLiteral("memo %1 %2").arg(it.value()).arg(db().GetIntValue(ObjectKind::Memos, it.key(), MemoField::Paragraph)));
+            shown.append(QStringLiteral("memo %1 %2").arg(it.value())
+                             .arg(browser().GetParagraphAt(db().GetIntValue(ObjectKind::Memos, it.key(), MemoField::Pos), true, 0, 0)));
+        }
+    }
+
+    qint32 story = 0;
+    QMap<qint32, QString> labels;      // codings
+    QMap<qint32, QString> memoLabels;
+    QMap<qint32, QString> linkLabels;
+    QList<int> origins;
+};
+
+void EditsKeepTheirPlaces::DeleteRow(int row)
+{
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : text().document()->rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable*>(frame)))
+            break;
+    ASSERT_NE(table, nullptr);
+    table->removeRows(row, 1);
+}
+
+}  // namespace
+
+// Codings, memos and links cover the characters they covered before the
+// edit, moved by the stored length of what went in or out before them (a
+// table row counts its row marks); text pasted inside a coding joins it. The
+// stored Size is the text's length, and the paragraphs stored on codings
+// and memos are those the browser numbers; so after a reopen too.
+TEST_P(EditsKeepTheirPlaces, WhatIsStoredOnTheTextFollowsIt)
+{
+    const KeptCase& test = GetParam();
+    ShowStory();
+    const QString before = StoredStory()->TextMap().text();
+    ASSERT_EQ(text().TextMap().text(), before);
+    QMap<qint32, std::pair<int, int>> codingsBefore;
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it)
+        codingsBefore.insert(it.key(), {db().GetIntValue(ObjectKind::Codings, it.key(), CodingField::StartChar),
+                                        db().GetIntValue(ObjectKind::Codings, it.key(), CodingField::FinishChar)});
+    QMap<qint32, int> memosBefore;
+    for (auto it = memoLabels.cbegin(); it != memoLabels.cend(); ++it)
+        memosBefore.insert(it.key(), db().GetIntValue(ObjectKind::Memos, it.key(), MemoField::Pos));
+    QMap<qint32, std::pair<int, int>> linksBefore;
+    for (auto it = linkLabels.cbegin(); it != linkLabels.cend(); ++it)
+        linksBefore.insert(it.key(), {db().GetIntValue(ObjectKind::Links, it.key(), LinkField::StartChar),
+                                      db().GetIntValue(ObjectKind::Links, it.key(), LinkField::FinishChar)});
+    ASSERT_EQ(browser().GetStripeCount(), int(labels.size()));
+    ASSERT_EQ(browser().GetMemoCount(), int(memoLabels.size()));
+    ASSERT_EQ(browser().GetLinkCount(), int(linkLabels.size()));
+
+    ASSERT_TRUE(frame->Help().EnterEditMode());
+    QCoreApplication::processEvents();
+    text().setFocus();
+    for (int i = 0; i < before.size(); ++i)
+        origins.append(i);
+    for (const Step step : test.steps) {
+        const QString was = text().TextMap().text();
+        const int at = Do(step);
+        Follow(was, text().TextMap().text(), at);
+    }
+    const QString edited = text().TextMap().text();
+    const QList<TextEdit> textEdits = browser().TextEdits();
+    ASSERT_TRUE(frame->CommitBrowserEdits());
+
+    const QString stored = StoredStory()->TextMap().text();
+    EXPECT_EQ(testutil::ShowControls(stored), testutil::ShowControls(edited));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, story, DocumentField::Size), stored.size());
+    const QStringList followed = FollowedPlaces(codingsBefore, memosBefore, linksBefore, stored);
+    EXPECT_EQ(StoredPlaces(), followed);
+    // The changes handed over with the edit move each coding where it went.
+    QStringList moved, stayed;
+    const QList<qint32> kept = KeysOf(ObjectKind::Codings, CodingField::Document);
+    for (auto it = codingsBefore.cbegin(); it != codingsBefore.cend(); ++it) {
+        auto [start, finish] = it.value();
+        const bool deleted = FollowCodedExtent(start, finish, textEdits) == ExtentFollow::Deleted;
+        moved.append(labels[it.key()] + (deleted ? QStringLiteral(" deleted") : QStringLiteral(" %1-%2").arg(start).arg(finish)));
+        stayed.append(labels[it.key()] + (!kept.contains(it.key()) ? QStringLiteral(" deleted")
+                                                                   : QStringLiteral(" %1-%2")
+                                                                         .arg(db().GetIntValue(ObjectKind::Codings, it.key(), CodingField::StartChar))
+                                                                         .arg(db().GetIntValue(ObjectKind::Codings, it.key(), CodingField::FinishChar))));
+    }
+    EXPECT_EQ(moved, stayed);
+    QStringList storedParagraphs, shownParagraphs;
+    StoredParagraphs(storedParagraphs, shownParagraphs);
+    EXPECT_EQ(storedParagraphs, shownParagraphs);
+
+    Reopen();
+    EXPECT_EQ(testutil::ShowControls(text().TextMap().text()), testutil::ShowControls(stored));
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, story, DocumentField::Size), stored.size());
+    EXPECT_EQ(StoredPlaces(), followed);
+    StoredParagraphs(storedParagraphs, shownParagraphs);
+    EXPECT_EQ(storedParagraphs, shownParagraphs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameEditing, EditsKeepTheirPlaces,
+    ::testing::Values(
+        KeptCase{"OneRowAtAParagraphsEnd", false, {Step::OneRowAtAParagraphsEnd}},
+        KeptCase{"TwoRowsAtAParagraphsEnd", false, {Step::TwoRowsAtAParagraphsEnd}},
+        KeptCase{"TwoRowsInsideACoding", false, {Step::TwoRowsInsideACoding}},
+        KeptCase{"TwoRowsAtTheEnd", false, {Step::TwoRowsAtTheEnd}},
+        KeptCase{"ParagraphsThreeTimes", false,
+                 {Step::ParagraphsAtAParagraphsEnd, Step::ParagraphsInsideACoding, Step::ParagraphsAtTheEnd}},
+        KeptCase{"ParagraphEndForABlank", false, {Step::ParagraphEndForABlank}},
+        KeptCase{"TablePastedThenTypedIn", false, {Step::TwoRowsAtAParagraphsEnd, Step::TypeInAPastedCell}},
+        KeptCase{"TablePastedThenUndone", false, {Step::TwoRowsInsideACoding, Step::Undo}},
+        KeptCase{"TypedBeforeTheSameLetter", false, {Step::TypeBeforeTheSameLetter}},
+        KeptCase{"TypedBeforeTheSameLetterAndTakenBack", false, {Step::TypeBeforeTheSameLetter, Step::Backspace}},
+        KeptCase{"WithATableOneRowAtAParagraphsEnd", true, {Step::OneRowAtAParagraphsEnd}},
+        KeptCase{"WithATableTwoRowsAtAParagraphsEnd", true, {Step::TwoRowsAtAParagraphsEnd}},
+        KeptCase{"WithATableTwoRowsInsideACoding", true, {Step::TwoRowsInsideACoding}},
+        KeptCase{"WithATableTwoRowsAtTheEnd", true, {Step::TwoRowsAtTheEnd}},
+        KeptCase{"WithATableParagraphsThreeTimes", true,
+                 {Step::ParagraphsAtAParagraphsEnd, Step::ParagraphsInsideACoding, Step::ParagraphsAtTheEnd}},
+        KeptCase{"WithATableTypeInACell", true, {Step::TypeInACell}},
+        KeptCase{"WithATablePasteInACell", true, {Step::PasteInACell}},
+        KeptCase{"WithATableDeleteARow", true, {Step::DeleteTheSecondRow}},
+        KeptCase{"WithATableDeleteTheTable", true, {Step::DeleteTheTable}}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+// Each change of the text is kept in stored positions, in the order made,
+// for the document to follow; typing on and deleting on are one change
+// each. A stored commit starts the list anew; one the project refuses keeps
+// it, and editing on adds to it.
+TEST_F(FrameEditing, TheChangesOfTheTextAreKeptInStoredPositionsUntilStored)
+{
+    const auto edit = [this] {
+        ASSERT_TRUE(frame->Help().EnterEditMode());
+        QCoreApplication::processEvents();
+        text().setFocus();
+    };
+    OpenAnnaActivated();
+    edit();
+    EXPECT_TRUE(browser().TextEdits().isEmpty());
+    const int garden = At(QStringLiteral("garden"));
+    text().SetSel(garden, garden);
+    QTest::keyClicks(&text(), QStringLiteral("old "));
+    QTest::keyClick(&text(), Qt::Key_Backspace);
+    QTest::keyClick(&text(), Qt::Key_Backspace);
+    // A row of two cells pasted at the end of the first paragraph: the table
+    // takes a paragraph of its own, and its row marks count.
+    const int end = At(QStringLiteral("garden.")) + 7;
+    text().SetSel(end, end);
+    const QString before = text().TextMap().text();
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/rtf"), kOneRow);
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(&text(), Qt::Key_V, Qt::ControlModifier);
+    QApplication::clipboard()->clear();
+    const QString after = text().TextMap().text();
+    const QString row = QStringLiteral("\r\uFFF9\rOne.\u0007Two.\u0007\uFFFB\r");
+    ASSERT_EQ(testutil::ShowControls(after), testutil::ShowControls(QString(before).insert(end, row)));
+    EXPECT_EQ(browser().TextEdits(), (QList<TextEdit>{{garden, 0, 4}, {garden + 2, 2, 0}, {end, 0, int(row.size())}}));
+    ASSERT_TRUE(frame->CommitBrowserEdits());
+    EXPECT_TRUE(browser().TextEdits().isEmpty());
+
+    // The project refuses the text from now on.
+    frame->CloseProjectUI();
+    document.CloseDatabase();
+    {
+        dao::Database file;
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.Execute(QStringLiteral("CREATE TRIGGER [refuse] BEFORE UPDATE OF [Text] ON [Texts] "
+                                                "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    }
+    OpenThroughMenu(path);
+    ASSERT_EQ(OpenPath(), path);
+    OpenFromTree(anna);
+    edit();
+    text().SetSel(0, 0);
+    QTest::keyClicks(&text(), QStringLiteral("A"));
+    messages.texts.clear();
+    EXPECT_FALSE(frame->CommitBrowserEdits());
+    EXPECT_EQ(messages.texts.count(LoadString(BrowserText::CommitFailed)), 1);
+    ASSERT_TRUE(browser().IsEditMode());
+    EXPECT_EQ(browser().TextEdits(), (QList<TextEdit>{{0, 0, 1}}));
+    const int length = text().GetTextLength();
+    text().SetSel(length, length);
+    QTest::keyClicks(&text(), QStringLiteral("!"));
+    EXPECT_EQ(browser().TextEdits(), (QList<TextEdit>{{0, 0, 1}, {length, 0, 1}}));
+    browser().SetEditable(false);   // left unstored, as the close would ask
+}

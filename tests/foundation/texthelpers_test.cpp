@@ -48,6 +48,8 @@ TEST(TextHelpers, CleanPreviewText)
         {"abcde fgh", 5, "abcde"},            // the blank right after the limit
         {"ab cd", 5, "ab cd"},
         {"abc", 0, ""},
+        // The marks of cells and rows are blanks, as paragraph ends are.
+        {QStringLiteral("one.\u0007two.\u0007\uFFFB\r\uFFF9\rthree"), -1, "one. two. three"},
         // No blank, and a character of two units across the limit: it goes whole.
         {QStringLiteral("abcd") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("x"), 5, "abcd"},
     };
