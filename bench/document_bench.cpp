@@ -12,6 +12,7 @@
 #include "bench/largeproject.h"
 #include "bench/projectgenerator.h"
 #include "document/activation.h"
+#include "document/documentedits.h"
 #include "document/documentids.h"
 #include "document/kordoc.h"
 #include "document/rowfields.h"
@@ -23,6 +24,7 @@
 #include "foundation/options.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
+#include "foundation/textedit.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "retrieval/retrievalengine.h"
 #include "store/fieldvalue.h"
@@ -659,6 +661,114 @@ BENCHMARK(BM_TenThousandCodingsInOneTransaction)
     ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
+
+// ---- Edits of a document's text --------------------------------------------
+
+/// Ten characters typed at the start of a document with 50 codings, which
+/// all move, stored as the browser's commit stores them; the undo records
+/// that keep those codings follow the edit in the same transaction. The
+/// project's first N codings (the argument) and the document's keep a
+/// record of their actions, as codings coded one at a time keep theirs; 0:
+/// no coding keeps one, the commit as it was before records followed. The
+/// first commit also indexes every record by document (first_ms, once per
+/// project); each later one reads the records of the document alone. Goal:
+/// at most 50 ms a commit, the time at 300,000 records at most 1.5 times
+/// that at 20,000 (the cost follows the document's records, not the
+/// project's), and the indexing of 300,000 records at most 5 s.
+void BM_StoreAnEditThatMovesRecordedCodings(benchmark::State& state)
+{
+    OpenLargeProject project;
+    if (!project.Open(state))
+        return;
+    CKorDoc& doc = project.shell.doc;
+    TopicDatabase& db = StoreAccess::Writable(doc);
+    QList<qint32> documents;
+    db.GetAllKeys(ObjectKind::Documents, documents);
+    const qint32 document = documents.value(documents.size() / 2);
+    QList<qint32> ofDocument;
+    db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, ofDocument);
+    QList<qint32> recorded;
+    db.GetAllKeys(ObjectKind::Codings, recorded);
+    std::sort(recorded.begin(), recorded.end());
+    recorded = state.range(0) > 0 ? recorded.mid(0, state.range(0)) + ofDocument : QList<qint32>();
+    auto started = std::chrono::steady_clock::now();
+    {
+        CKorDoc::Transaction transaction(doc);
+        for (const qint32 coding : std::as_const(recorded)) {
+            if (!doc.GetCodings().KeepActionAsItStands(coding)) {
+                state.SkipWithError("a record was refused");
+                return;
+            }
+        }
+        if (!transaction.Commit()) {
+            state.SkipWithError("the records were refused");
+            return;
+        }
+    }
+    const double recordsMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    // The document as the browser shows it while the user types.
+    const std::unique_ptr<CRichEditCtrlEx> shown = CreateHiddenRichEdit();
+    {
+        RowBuffer row;
+        FieldValue text;
+        if (!db.ReadRow(ObjectKind::Documents, document, row, true) || !row.GetFieldValue(DocumentField::Text, text) ||
+            !text.GetBlob()) {
+            state.SkipWithError("the document has no text");
+            return;
+        }
+        shown->StreamInRtf(text.GetBlob(), false);
+    }
+    const auto typeAtTheStart = [&] {
+        DocumentEdits edits;
+        edits.document = document;
+        const qint32 before = shown->GetTextLength();
+        shown->SetSel(0, 0);
+        shown->ReplaceSelText(QStringLiteral("0123456789"));
+        edits.textEdits.append({0, 0, shown->GetTextLength() - before});
+        shown->StreamOutRtf(&edits.text, RtfOutOption::WithObjects);
+        edits.length = shown->GetTextLength();
+        edits.lengthChanged = true;
+        edits.paragraphs = GetParagraphRanges(*shown);
+        QList<qint32> codings;
+        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Documents, document, codings);
+        for (const qint32 coding : std::as_const(codings)) {
+            RowBuffer row;
+            CodingRecord record;
+            if (!db.ReadRow(ObjectKind::Codings, coding, row, true))
+                continue;
+            record.CopyFrom(row, true);
+            if (FollowCodedExtent(record.StartChar, record.FinishChar, edits.textEdits) == ExtentFollow::Changed)
+                edits.codings.append({record, false});
+        }
+        return edits;
+    };
+    started = std::chrono::steady_clock::now();
+    if (!doc.CommitDocumentEdits(typeAtTheStart())) {
+        state.SkipWithError("the edit was refused");
+        return;
+    }
+    const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    qint64 stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const DocumentEdits edits = typeAtTheStart();
+        project.shell.log.Take();
+        state.ResumeTiming();
+        stored += doc.CommitDocumentEdits(edits);
+    }
+    state.counters["records"] = double(recorded.size());
+    state.counters["codings_moved"] = double(ofDocument.size());
+    state.counters["records_ms"] = recordsMs;
+    state.counters["first_ms"] = firstMs;
+    state.counters["stored"] = double(stored);
+    project.shell.Close();
+}
+BENCHMARK(BM_StoreAnEditThatMovesRecordedCodings)
+    ->Arg(0)
+    ->Arg(20'000)
+    ->Arg(300'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // ---- Activation and deletion ------------------------------------------------
 

@@ -647,17 +647,13 @@ bool Codings::IndexUndoRecords()
         if (!engine.WriteCodingUndo(action, stored, documents) || !m_document.DeleteSetting(key))
             return false;
     }
-    QList<qint32> actions;
-    if (!engine.ListCodingUndoActions(actions))
-        return false;
-    for (const qint32 action : std::as_const(actions)) {
-        QByteArray stored;
+    // One pass over the records; one this version cannot read holds no
+    // coding it could follow.
+    bool indexed = true;
+    return engine.ForEachCodingUndo([&](qint32 action, const QByteArray& stored) {
         UndoRecord record;
-        if (engine.ReadCodingUndo(action, stored) && DecodeUndoRecord(stored, record) &&
-            !engine.IndexCodingUndo(action, DocumentsOf(record)))
-            return false;
-    }
-    return true;
+        indexed = indexed && (!DecodeUndoRecord(stored, record) || engine.IndexCodingUndo(action, DocumentsOf(record)));
+    }) && indexed;
 }
 
 bool Codings::KeepActionAsItStands(qint32 coding)

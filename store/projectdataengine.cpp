@@ -806,18 +806,20 @@ bool ProjectDataEngine::DeleteCodingUndo(qint32 action)
     return ok || FailDb();
 }
 
-bool ProjectDataEngine::ListCodingUndoActions(QList<qint32>& actions)
+bool ProjectDataEngine::ForEachCodingUndo(const std::function<void(qint32 action, const QByteArray& bytes)>& visit)
 {
-    actions.clear();
     if (!IsOpen())
         return FailRead();
     if (!HasTable(kCodingUndoTable))
         return true;
     dao::Recordset rs(m_db);
-    if (!rs.Open(QStringLiteral("SELECT [Action] FROM [sys_CodingUndo] ORDER BY [Action];")))
+    if (!rs.Open(QStringLiteral("SELECT [Action],[Data] FROM [sys_CodingUndo] ORDER BY [Action];")))
         return FailRead();
-    for (; !rs.IsEOF(); rs.MoveNext())
-        actions.append(qint32(rs.GetInt64(0)));
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QByteArray bytes;
+        if (DecompressBlob(rs.GetValue(1).toByteArray(), bytes, nullptr))
+            visit(qint32(rs.GetInt64(0)), bytes);
+    }
     return true;
 }
 

@@ -164,8 +164,10 @@ public:
     /// Removes the action's record, its documents and its entry among the
     /// actions without codings.
     bool DeleteCodingUndo(qint32 action);
-    /// The actions that have a record.
-    bool ListCodingUndoActions(QList<qint32>& actions);
+    /// Every record with its action, in the order of the actions, read in
+    /// one pass; one whose stored form is damaged is left out (reading it
+    /// alone says why).
+    bool ForEachCodingUndo(const std::function<void(qint32 action, const QByteArray& bytes)>& visit);
     /// The index of the documents each record holds codings of, by which an
     /// edit of a document finds the records it moves. It is made empty, and
     /// filled by IndexCodingUndo with the records written before it, in
