@@ -272,7 +272,6 @@ TEST_F(BatchCoding, WithoutSegmentsAQuickCodeOrASelectedCodingNothingIsCoded)
 struct EditedCase {
     const char* name;
     bool batchFirst;   // the batch is coded before the edit, and undone during it
-    bool refused;      // the undo refuses: the edit moved the codings it checks
 };
 
 class EditedBatch : public BatchCoding, public ::testing::WithParamInterface<EditedCase> {};
@@ -289,8 +288,9 @@ TEST_P(EditedBatch, EveryCodingStaysOnItsCharacters)
     ASSERT_NO_FATAL_FAILURE(CodeWord(bees, QStringLiteral("honey")));
     ASSERT_NO_FATAL_FAILURE(CodeRange(bees, At(QStringLiteral("the")), At(QStringLiteral("the")) + 3));
     ASSERT_EQ(Retrieved().size(), 2);
-    ASSERT_EQ(Covered(), Sorted({Covers(honey, QStringLiteral("honey in the")), Covers(honey, QStringLiteral("summer")),
-                                 Covers(bees, QStringLiteral("honey")), Covers(bees, QStringLiteral("the"))}));
+    const QStringList coded = Sorted({Covers(honey, QStringLiteral("honey in the")), Covers(honey, QStringLiteral("summer")),
+                                      Covers(bees, QStringLiteral("honey")), Covers(bees, QStringLiteral("the"))});
+    ASSERT_EQ(Covered(), coded);
     const QStringList batched = Sorted({Covers(honey, QStringLiteral("honey in the")),
                                         Covers(honey, QStringLiteral("summer")),
                                         Covers(bees, QStringLiteral("honey in the")), Covers(bees, QStringLiteral("summer"))});
@@ -317,17 +317,16 @@ TEST_P(EditedBatch, EveryCodingStaysOnItsCharacters)
     }
     ASSERT_NO_FATAL_FAILURE(EndEditing());
 
-    EXPECT_EQ(Covered(), batched);
-    if (test.refused) {
-        ASSERT_EQ(messages.texts.size(), 1);
-        EXPECT_TRUE(messages.texts.first().startsWith(QStringLiteral("The coding action \"")))
-            << messages.texts.first().toStdString();
-    }
+    // The edit only moved the codings: the undo puts back what the batch
+    // changed, on the characters it held then, and says nothing.
+    EXPECT_EQ(Covered(), test.batchFirst ? coded : batched);
+    if (test.batchFirst)
+        EXPECT_EQ(messages.texts, QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(BatchCoding, EditedBatch,
-                         ::testing::Values(EditedCase{"CodeTheSegments", false, false},
-                                           EditedCase{"UndoTheBatch", true, true}),
+                         ::testing::Values(EditedCase{"CodeTheSegments", false},
+                                           EditedCase{"UndoTheBatch", true}),
                          [](const ::testing::TestParamInfo<EditedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
