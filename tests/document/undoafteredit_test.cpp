@@ -37,10 +37,14 @@ struct Typing {
 
 class UndoAfterEditTest : public CodingsTest {
 protected:
-    /// Every field of every coding, in the order of their keys.
+    /// Every field of every coding, the segment's text too, in the order of
+    /// their keys.
     QStringList CodingRows()
     {
         QStringList rows = Rows(ObjectKind::Codings);
+        for (QString& row : rows)
+            row += u'|' + QString::fromLatin1(BlobOf(db(), ObjectKind::Codings, row.section(u':', 0, 0).toInt(),
+                                                     CodingField::Text));
         std::sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) {
             return a.section(u':', 0, 0).toInt() < b.section(u':', 0, 0).toInt();
         });
