@@ -320,8 +320,9 @@ TEST_P(EditedBatch, EveryCodingStaysOnItsCharacters)
     // The edit only moved the codings: the undo puts back what the batch
     // changed, on the characters it held then, and says nothing.
     EXPECT_EQ(Covered(), test.batchFirst ? coded : batched);
-    if (test.batchFirst)
+    if (test.batchFirst) {
         EXPECT_EQ(messages.texts, QStringList());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BatchCoding, EditedBatch,
