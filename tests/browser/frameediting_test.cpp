@@ -25,8 +25,10 @@
 #include "app/helpcontroller.h"
 #include "app/contextcommands.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTabBar>
@@ -553,6 +555,17 @@ QByteArray StoryRtf(bool withTable)
     return rtf + kStory.mid(2).join(QStringLiteral("\\par ")).toLatin1() + "}";
 }
 
+/// A picture with a word before and after it.
+QByteArray PictureRtf()
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return kRtfHead + "Seen {\\pict\\pngblip\\picw3\\pich2 " + png.data().toHex() + "} here }";
+}
+
 const QByteArray kOneRow = TableRtf({{QStringLiteral("One."), QStringLiteral("Two.")}});
 const QByteArray kTwoRows = TableRtf({{QStringLiteral("Aa."), QStringLiteral("Bb.")}, {QStringLiteral("Cc."), QStringLiteral("Dd.")}},
                                      {QStringLiteral("After table.")});
@@ -575,6 +588,8 @@ enum class Step {
     Undo,
     TypeBeforeTheSameLetter, // "h" typed before a coding of "honey"
     Backspace,
+    PictureInsideACoding,
+    PictureInACell,
 };
 
 struct KeptCase {
@@ -765,6 +780,16 @@ protected:
             QTest::keyClicks(&text(), QStringLiteral("h"));
             return at;
         }
+        case Step::PictureInsideACoding:
+            CaretAt(Find("market"));
+            Paste(PictureRtf());
+            EXPECT_TRUE(text().TextMap().text().contains(QChar(0xFFFC)));
+            break;
+        case Step::PictureInACell:
+            CaretAt(Find("delta"));
+            Paste(PictureRtf());
+            EXPECT_TRUE(text().TextMap().text().contains(QChar(0xFFFC)));
+            break;
         case Step::Backspace:
             Key(Qt::Key_Backspace);
             return text().FromDocumentPosition(text().textCursor().position());
@@ -1010,6 +1035,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"TablePastedThenTypedIn", false, {Step::TwoRowsAtAParagraphsEnd, Step::TypeInAPastedCell}},
         KeptCase{"TablePastedThenUndone", false, {Step::TwoRowsInsideACoding, Step::Undo}},
         KeptCase{"TypedBeforeTheSameLetter", false, {Step::TypeBeforeTheSameLetter}},
+        KeptCase{"PictureInsideACoding", false, {Step::PictureInsideACoding}},
         KeptCase{"TypedBeforeTheSameLetterAndTakenBack", false, {Step::TypeBeforeTheSameLetter, Step::Backspace}},
         KeptCase{"WithATableOneRowAtAParagraphsEnd", true, {Step::OneRowAtAParagraphsEnd}},
         KeptCase{"WithATableTwoRowsAtAParagraphsEnd", true, {Step::TwoRowsAtAParagraphsEnd}},
@@ -1019,6 +1045,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Step::ParagraphsAtAParagraphsEnd, Step::ParagraphsInsideACoding, Step::ParagraphsAtTheEnd}},
         KeptCase{"WithATableTypeInACell", true, {Step::TypeInACell}},
         KeptCase{"WithATablePasteInACell", true, {Step::PasteInACell}},
+        KeptCase{"WithATablePictureInACell", true, {Step::PictureInACell}},
         KeptCase{"WithATableDeleteARow", true, {Step::DeleteTheSecondRow}},
         KeptCase{"WithATableDeleteTheTable", true, {Step::DeleteTheTable}}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
