@@ -189,10 +189,19 @@ QString CodingTallyText(const CodingTally& tally, bool moved)
     return tally.cutComments.isEmpty() ? counts : counts + u'\n' + CutCommentsText(tally.cutComments);
 }
 
+struct Codings::LaidOutText {
+    qint32 document = 0;
+    QByteArray rtf;
+    std::unique_ptr<CRichEditCtrlEx> edit;
+    ParagraphMap ranges;
+};
+
 Codings::Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings)
     : m_document(document), m_state(CKorDocPrivate::Of(document)), m_db(db), m_registry(registry), m_settings(settings)
 {
 }
+
+Codings::~Codings() = default;
 
 // ---- Adding a coding -------------------------------------------------------------
 
@@ -283,6 +292,33 @@ qint32 Codings::ScanOverlaps(CodingRecord& record, OverlapMode mode, const Topic
     default:
         return OverlapResult::Free;
     }
+}
+
+QList<qint32> Codings::MeetingCodings(const CodingRecord& record, const TopicDatabase& store, const QSet<qint32>& skip)
+{
+    const TopicTable* codings = store.GetTable(ObjectKind::Codings);
+    if (!codings || record.IsText < 0 || record.IsText > kTextRangeOnPage)
+        return {};
+    const CodingOffsets at(*codings);
+    if (!at.IsComplete())
+        return {};
+    const bool range = record.IsText == kTextRangeOnPage;
+    const Extent added{record.StartChar, record.FinishChar, record.PosX1, record.PosX2};
+    // A scan per coding met cost the square of the document's codings for
+    // a stack of nested ones.
+    QList<qint32> equal;
+    QList<qint32> conflicting;
+    codings->ForEachRowOfParent(ObjectKind::Documents, record.TextID, [&](qint32 key, const char* row) {
+        if (IntAt(row, at.code) != record.WordID || IntAt(row, at.page) != record.Page || skip.contains(key))
+            return;
+        const Extent other{IntAt(row, at.start), IntAt(row, at.finish), IntAt(row, at.x1), IntAt(row, at.x2)};
+        const Meeting meeting = MeetingOf(added, other, range);
+        if (meeting == Meeting::Equal)
+            equal.append(key);
+        else if (meeting == Meeting::Conflict)
+            conflicting.append(key);
+    });
+    return equal + conflicting;
 }
 
 std::optional<qint32> Codings::JoinOverlap(CodingRecord& record) const
@@ -648,6 +684,7 @@ void Codings::AnnounceNewCoding(qint32 coding, qint32 document, qint32 code)
 
 void Codings::BeginBatch()
 {
+    m_laidOut.reset();
     m_tracedActions.clear();
     m_codingsByAction.reset();
     m_batching = true;
@@ -668,6 +705,7 @@ QSet<std::pair<qint32, qint32>> Codings::HeldObjects() const
 
 void Codings::EndBatch(bool announce)
 {
+    m_laidOut.reset();
     m_tracedActions.clear();
     m_codingsByAction.reset();
     m_batching = false;
@@ -687,11 +725,19 @@ void Codings::AnnounceBatch(const QList<HeldCoding>& codings)
     const qint32 code = codings.first().code;
     const bool oneCode = code != 0 && std::all_of(codings.cbegin(), codings.cend(),
                                                   [code](const HeldCoding& held) { return held.code == code; });
+    QSet<std::pair<qint32, qint32>> told;
     if (!oneCode) {
         // Lists without a parent would see codings of several codes grouped
-        // by code: these go one by one.
+        // by code: these go one by one. The objects that count them are told
+        // of once, after all.
+        for (const HeldCoding& held : codings) {
+            m_registry.NotifyAdded(ObjectKind::Codings, held.coding, 0, ObjectKind::Documents, held.document, true);
+            if (held.code != 0)
+                m_registry.NotifyAdded(ObjectKind::Codings, held.coding, 0, ObjectKind::Codes, held.code, true);
+        }
         for (const HeldCoding& held : codings)
-            AnnounceNewCoding(held.coding, held.document, held.code);
+            if (held.code != 0)
+                AnnounceCountersOf(held, told);
         return;
     }
     // A list puts each coding added alone on top, and a batch on top in the
@@ -733,7 +779,6 @@ void Codings::AnnounceBatch(const QList<HeldCoding>& codings)
     }
 
     // Each changed object once: the panes read it again as it is now.
-    QSet<std::pair<qint32, qint32>> told;
     for (const HeldCoding& held : codings)
         AnnounceCountersOf(held, told);
 }
@@ -831,10 +876,21 @@ Codings::Added Codings::MergeCoding(CodingRecord& record, OverlapMode mode, cons
                                         ? OwnRichText(documentRow, text)
                                         : nullptr;
             if (rtf) {
-                const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
-                edit->StreamInRtf(rtf, false);
-                if (!RenewCodingSegment(row, *edit, GetParagraphRanges(*edit), edit->GetTextLength()))
+                // A batch's merges in one long text lay it out once; the
+                // text must be the same, for a batch may store an edit.
+                std::unique_ptr<LaidOutText> text = std::exchange(m_laidOut, {});
+                if (!text || text->document != record.TextID || text->rtf != *rtf) {
+                    text = std::make_unique<LaidOutText>();
+                    text->document = record.TextID;
+                    text->rtf = *rtf;
+                    text->edit = CreateHiddenRichEdit();
+                    text->edit->StreamInRtf(rtf, false);
+                    text->ranges = GetParagraphRanges(*text->edit);
+                }
+                if (!RenewCodingSegment(row, *text->edit, text->ranges, text->edit->GetTextLength()))
                     return Added::Failed;
+                if (m_batching)
+                    m_laidOut = std::move(text);
             }
         }
         if (!row.Commit(RowBuffer::WithBlobs)

@@ -64,6 +64,7 @@ class Codings {
 public:
     /// settings: the project's retrieval settings (weight filter, function).
     Codings(CKorDoc& document, TopicDatabase& db, ObjectListRegistry& registry, OptionsRecord& settings);
+    ~Codings();
     Codings(const Codings&) = delete;
     Codings& operator=(const Codings&) = delete;
 
@@ -287,6 +288,10 @@ private:
     /// FindOverlappingCoding, skipping the listed codings.
     static qint32 ScanOverlaps(CodingRecord& record, OverlapMode mode, const TopicDatabase& store,
                                const QSet<qint32>& skip);
+    /// Every coding but the skipped ones that ScanOverlaps would find for
+    /// the record, one after the other, in one pass: the equal ones first.
+    static QList<qint32> MeetingCodings(const CodingRecord& record, const TopicDatabase& store,
+                                        const QSet<qint32>& skip);
     /// restoredKey: the key of a coding an undo puts back, with the
     /// record's action and colour; -1 for a new coding.
     Added WriteNewCoding(CodingRecord& record, qint32& actionId, qint32 restoredKey = -1);
@@ -417,7 +422,7 @@ private:
     void RecordPrior(qint32 coding, bool deleted);
     /// The codings of the record's code that overlap it in its place (an
     /// equal one too), but for those skipped.
-    QList<qint32> OverlapsOf(const CodingRecord& record, QSet<qint32> skip) const;
+    QList<qint32> OverlapsOf(const CodingRecord& record, const QSet<qint32>& skip) const;
     /// The coding with its ID, its text only withText; false when it is
     /// absent.
     bool ReadCodingState(qint32 coding, CodingRecord& state, bool withText = false) const;
@@ -517,6 +522,10 @@ private:
     // and the codings of each action, found in one pass when first needed.
     QSet<qint32> m_tracedActions;
     std::optional<QHash<qint32, QList<qint32>>> m_codingsByAction;
+    // The text of the document a batch merged into last, laid out once for
+    // all its merges there.
+    struct LaidOutText;
+    std::unique_ptr<LaidOutText> m_laidOut;
     QList<CommentCut> m_cutComments;  // codings whose joined comment was cut, as noted
     bool m_cutsAgreed = false;    // the user allowed the selection's joins to cut comments
     bool m_trying = false;        // a selection is tried in a transaction that is rolled back

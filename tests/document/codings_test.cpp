@@ -637,6 +637,37 @@ TEST_F(CodingsOpsTest, PastingPendingCodingsCopiesOrMovesThemAll)
     EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
 }
 
+TEST_F(CodingsOpsTest, AMoveOfCodingsAndItsUndoTellEachObjectOnce)
+{
+    // Moved onto Fear, each Joy coding widens the first Fear coding it meets
+    // and takes the second: the undo brings back codings of both codes.
+    for (const qint32 in : {document, other}) {
+        for (const auto& [code, start, finish] : {std::tuple{joy, 0, 10}, {fear, 2, 4}, {fear, 6, 8},
+                                                  {joy, 18, 30}, {fear, 19, 21}, {fear, 23, 25}})
+            ASSERT_NE(Code(code, start, finish, in), 0);
+    }
+    const QStringList before = Snapshot();
+    const auto toldMoreThanOnce = [this] {
+        std::map<std::string, int> told;
+        for (const std::string& call : log.Take())
+            if (call.rfind("pane.OnObjectChanged(", 0) == 0)
+                ++told[call];
+        QStringList repeated;
+        for (const auto& [call, times] : told)
+            if (times > 1)
+                repeated.append(QString::fromStdString(call));
+        return repeated;
+    };
+    doc.GetCodings().SetPendingCodings(joy, false);
+    log.Take();
+    ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear), joy);
+    ASSERT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
+    EXPECT_EQ(toldMoreThanOnce(), QStringList());
+    ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(toldMoreThanOnce(), QStringList());
+}
+
 // ---- Counts ----------------------------------------------------------------------------
 
 TEST_F(CodingsOpsTest, CountsByDocumentAndCode)
