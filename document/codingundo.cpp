@@ -371,16 +371,9 @@ void Codings::RecordPrior(qint32 coding, bool deleted)
     m_priors.append(std::move(prior));
 }
 
-QList<qint32> Codings::OverlapsOf(const CodingRecord& record, QSet<qint32> skip) const
+QList<qint32> Codings::OverlapsOf(const CodingRecord& record, const QSet<qint32>& skip) const
 {
-    QList<qint32> met;
-    for (;;) {
-        CodingRecord probe = record;
-        if (ScanOverlaps(probe, OverlapMode::Replace, m_db, skip) == OverlapResult::Free || skip.contains(probe.ID))
-            return met;
-        met.append(probe.ID);
-        skip.insert(probe.ID);
-    }
+    return MeetingCodings(record, m_db, skip);
 }
 
 bool Codings::ReadCodingState(qint32 coding, CodingRecord& state, bool withText) const
@@ -1040,9 +1033,16 @@ bool Codings::UndoCodingAction(qint32 n, QString* refusal)
         bool ok = transaction.IsActive() &&
                   m_state.m_deletion.DeleteRowsInTransaction(ObjectKind::Codings, codings, deletion,
                                                              DocumentText::UndoingCodings);
-        for (qsizetype i = 0; ok && i < plan.changed.size(); ++i)
+        // The count goes on over the codings put back, so that the window
+        // shows the work moving.
+        const QString line = LoadString(DocumentText::UndoingCodings);
+        qsizetype done = codings.size();
+        for (qsizetype i = 0; ok && i < plan.changed.size(); ++i) {
+            SetWaitText(line.arg(++done));
             ok = RestoreChangedCoding(plan.changed.at(i));
+        }
         for (qsizetype i = 0; ok && i < plan.deleted.size(); ++i) {
+            SetWaitText(line.arg(++done));
             // A coding the action took comes back under its own key.
             CodingRecord back = plan.deleted.at(i);
             qint32 none = -1;
