@@ -48,6 +48,7 @@ constexpr int AllDocumentSets = SharedText::AllDocumentSets;
 constexpr int AllObjects = SharedText::AllObjects;
 constexpr int Weight = SharedText::Weight;
 constexpr int CopyingCodings = SharedText::CopyingCodings;
+constexpr int MovingCodings = DocumentText::MovingCodings;
 constexpr int MoveQuestion = 204000;
 constexpr int DeleteVariableButton = 204001;
 constexpr int DeleteVariableQuestion = 204002;
@@ -654,8 +655,8 @@ void ContextCommands::InsertRememberedCodings(CKorDoc& document, qint32 code)
     if (!m_services.StoreBrowserEdits())
         return;
     document.GetCodings().SetPendingCodings(clipboard.codingsSource, clipboard.codingsCopy);
-    ShowWaitWindow(LoadString(CodeContextText::CopyingCodings).arg(0));
     const bool copy = clipboard.codingsCopy;
+    ShowWaitWindow(LoadString(copy ? CodeContextText::CopyingCodings : CodeContextText::MovingCodings).arg(0));
     CodingTally tally;
     const qint32 moved = document.GetCodings().PastePendingCodings(code, &tally);
     CloseWaitWindow();

@@ -451,6 +451,13 @@ void ToolController::UndoRecentCodingAction(int n)
     // is stored first, and a refused one (told) undoes nothing.
     if (!m_services.StoreBrowserEdits())
         return;
+    // At once: on a large project reading the actions and the record takes
+    // a while. A question steps it aside.
+    const bool waitShown = ShowWaitWindow(LoadString(57761).arg(0));
+    const auto closeWait = [waitShown] {
+        if (waitShown)
+            CloseWaitWindow();
+    };
     // An action stored without an undo record cannot bring back what it
     // changed: the user hears which codings before anything happens.
     if (const QList<qint32> lost = document->GetCodings().UnrestorableCodings(n); !lost.isEmpty()) {
@@ -472,18 +479,18 @@ void ToolController::UndoRecentCodingAction(int n)
         if (!AskYesNo(LoadString(kUndoWithoutRecordText)
                           .arg(document->GetCodings().CountActionCodings(action))
                           .arg(lost.size())
-                          .arg(document->GetQueries().Title(ObjectKind::Codes, code), lines.join(u'\n'))))
+                          .arg(document->GetQueries().Title(ObjectKind::Codes, code), lines.join(u'\n')))) {
+            closeWait();
             return;
+        }
     }
     bool undone = false;
     QString refusal;
     {
         const WaitCursor wait;
-        const bool waitShown = ShowWaitWindow(LoadString(57761).arg(0));
         undone = document->GetCodings().UndoCodingAction(n, &refusal);
-        if (waitShown)
-            CloseWaitWindow();
     }
+    closeWait();
     // Later work in the way is the user's to settle; a refused write is the file's.
     if (!undone && !refusal.isEmpty())
         ShowMessage(refusal, MessageKind::Warning);
