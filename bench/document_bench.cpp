@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <tuple>
@@ -769,6 +770,102 @@ BENCHMARK(BM_StoreAnEditThatMovesRecordedCodings)
     ->Arg(300'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+/// A code whose codings in one long document each lie inside the one before
+/// (as an imported project may hold them), each with a comment, inserted
+/// into a new code (the copies join), then moved onto that code, and both
+/// undone, for 70 and 280 nested codings. Counters: each step's time; goal
+/// the time per coding at 280 at most 1.5 times that at 70 (what an action
+/// records of the codings it met does not grow with their square), and each
+/// undo at most twice its action.
+void BM_InsertAndMoveNestedCodingsAndUndo(benchmark::State& state)
+{
+    OpenLargeProject project;
+    if (!project.Open(state))
+        return;
+    CKorDoc& doc = project.shell.doc;
+    TopicDatabase& db = StoreAccess::Writable(doc);
+    Codings& codings = doc.GetCodings();
+    const qint32 nested = qint32(state.range(0));
+    QList<qint32> documents;
+    db.GetAllKeys(ObjectKind::Documents, documents);
+    const auto sizeOf = [&db](qint32 document) { return db.GetIntValue(ObjectKind::Documents, document, DocumentField::Size); };
+    const qint32 document = *std::max_element(documents.cbegin(), documents.cend(),
+                                              [&](qint32 a, qint32 b) { return sizeOf(a) < sizeOf(b); });
+    const qint32 size = sizeOf(document);
+    if (size < 2 * nested + 2) {
+        state.SkipWithError("no document is long enough");
+        return;
+    }
+    CodeRecord code;
+    code.name = QStringLiteral("Nested");
+    const qint32 source = doc.NewCode(code);
+    code.name = QStringLiteral("Joined");
+    const qint32 target = doc.NewCode(code);
+    // Written apart, then each widened around the one after it.
+    QList<CodingRecord> written;
+    for (qint32 i = 0; i < nested; ++i) {
+        CodingRecord record;
+        record.TextID = document;
+        record.WordID = source;
+        record.IsText = 1;
+        record.StartChar = 2 * i;
+        record.FinishChar = 2 * i + 1;
+        record.Comment = QStringLiteral("nested %1 ").arg(i).repeated(4);
+        qint32 action = 0;
+        bool added = false;
+        static_cast<void>(codings.AddCoding(record, action, OverlapMode::Replace, &added, false));
+        if (!added) {
+            state.SkipWithError("a nested coding was refused");
+            return;
+        }
+        written.append(record);
+    }
+    for (qint32 i = 0; i < nested; ++i) {
+        CodingRecord& record = written[i];
+        record.StartChar = i;
+        record.FinishChar = size - 1 - i;
+        if (!codings.UpdateCodingSegment(record)) {
+            state.SkipWithError("a nested coding was not widened");
+            return;
+        }
+    }
+    const auto timed = [](const auto& step) {
+        const auto started = std::chrono::steady_clock::now();
+        const bool done = step();
+        return done ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() : -1.0;
+    };
+    std::map<std::string, double> ms;
+    for (auto _ : state) {
+        const double insert = timed([&] {
+            codings.SetPendingCodings(source, true);
+            return codings.PastePendingCodings(target) == source;
+        });
+        const double move = timed([&] {
+            codings.SetPendingCodings(source, false);
+            return codings.PastePendingCodings(target) == source;
+        });
+        const double undoMove = timed([&] { return codings.UndoCodingAction(0); });
+        const double undoInsert = timed([&] { return codings.UndoCodingAction(0); });
+        if (std::min({insert, move, undoMove, undoInsert}) < 0 ||
+            db.GetIntValue(ObjectKind::Codes, source, CodeField::Codes) != nested) {
+            std::fprintf(stderr, "insert %.0f, move %.0f, undo %.0f, %.0f; %d codings back\n", insert, move, undoMove,
+                         undoInsert, db.GetIntValue(ObjectKind::Codes, source, CodeField::Codes));
+            state.SkipWithError("a step was refused or did not give every coding back");
+            return;
+        }
+        ms["insert_ms"] = std::max(ms["insert_ms"], insert);
+        ms["move_ms"] = std::max(ms["move_ms"], move);
+        ms["undo_move_ms"] = std::max(ms["undo_move_ms"], undoMove);
+        ms["undo_insert_ms"] = std::max(ms["undo_insert_ms"], undoInsert);
+    }
+    for (const auto& [name, value] : ms)
+        state.counters[name] = value;
+    state.counters["move_us_per_coding"] = ms["move_ms"] * 1000.0 / nested;
+    state.counters["undo_move_us_per_coding"] = ms["undo_move_ms"] * 1000.0 / nested;
+    project.shell.Close();
+}
+BENCHMARK(BM_InsertAndMoveNestedCodingsAndUndo)->Arg(70)->Arg(280)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- Activation and deletion ------------------------------------------------
 

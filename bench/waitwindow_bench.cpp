@@ -10,6 +10,11 @@
 // - workbook: the whole project as one workbook;
 // - codings_sort: the list of all codings sorted by their comment, then by
 //   their document;
+// - codings_move_back, codings_move_undo: the biggest code's codings copied
+//   to a new code, both with comments too long to join, the copies moved
+//   back onto their originals from the code tree's menu, and that move
+//   undone from the Codes menu; also when the window first showed
+//   (first_shown_ms, goal 1,000 ms) and the count its last line reached;
 // - coded_print: the coded text of the longest text document printed to a
 //   PDF file;
 // - long_coded_print: the coded text of a 5 MB text printed to a PDF file;
@@ -34,6 +39,7 @@
 #include "app/listwindows.h"
 #include "app/mainapp.h"
 #include "app/mainframe.h"
+#include "app/toolcommands.h"
 #include "bench/guibenchmain.h"
 #include "bench/importsources.h"
 #include "bench/longcodedtext.h"
@@ -44,6 +50,7 @@
 #include "browser/textcoderwindow.h"
 #include "document/kordoc.h"
 #include "document/openmode.h"
+#include "document/storeaccess.h"
 #include "exchange/importtexts.h"
 #include "exchange/sqlprojectimport.h"
 #include "exchange/structuredtextimport.h"
@@ -72,6 +79,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -109,6 +117,7 @@ public:
         double ms = 0;
         double gapMax = 0;   ///< longest time a shown window went unpainted
         double bareMax = 0;  ///< longest time with no window shown
+        double firstShown = -1;  ///< when a window first showed; -1: never
         int paints = 0;
         double lineGapMax = 0;   ///< longest time a shown window painted no new line
         QStringList texts;   ///< the lines painted, each once
@@ -147,6 +156,8 @@ protected:
         const double now = Now();
         switch (event->type()) {
         case QEvent::Show:
+            if (m_result.firstShown < 0)
+                m_result.firstShown = now;
             if (!m_shown)
                 m_result.bareMax = std::max(m_result.bareMax, now - m_last);
             m_shown = true;
@@ -387,6 +398,82 @@ void BM_WaitWindowWhileDeletingCodings(benchmark::State& state)
     Report(state, "codings_delete", result);
 }
 BENCHMARK(BM_WaitWindowWhileDeletingCodings)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+/// The number a wait line ends with: how far the work has counted.
+int CountOf(const QString& line)
+{
+    static const QRegularExpression number(QStringLiteral("(\\d+)\\D*$"));
+    const QRegularExpressionMatch match = number.match(line);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+void BM_WaitWindowWhileMovingCodingsBackAndUndoing(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.app)
+        return;
+    CMainFrame* frame = program.Frame();
+    CKorDoc& document = *frame->Document();
+    TopicDatabase& db = StoreAccess::Writable(document);
+    QList<qint32> codes;
+    db.GetAllKeys(ObjectKind::Codes, codes);
+    const auto codingsOf = [&db](qint32 code) { return db.GetIntValue(ObjectKind::Codes, code, CodeField::Codes); };
+    const qint32 source = *std::max_element(codes.cbegin(), codes.cend(),
+                                            [&](qint32 a, qint32 b) { return codingsOf(a) < codingsOf(b); });
+    CodeRecord record;
+    record.name = QStringLiteral("Copies");
+    const qint32 copies = document.NewCode(record);
+    const auto choose = [frame](qint32 kind, qint32 item, int command) {
+        ContextTarget& target = frame->Context().Target();
+        target.Reset();
+        target.kind = kind;
+        target.item = item;
+        target.sender = PaneControlId::CodeTree;
+        for (ICommandTarget* next : frame->CommandRoute())
+            if (next && next->OnCommand(command))
+                break;
+        QCoreApplication::processEvents();
+    };
+    choose(ObjectKind::Codes, source, ID_OBJ_WORD_CODESCOPY);
+    choose(ObjectKind::Codes, copies, ID_OBJ_WORD_CODESINSERT);
+    for (const qint32 code : {source, copies}) {
+        QList<qint32> codings;
+        db.FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, code, codings);
+        for (const qint32 coding : std::as_const(codings))
+            static_cast<void>(document.SetCodingComment(coding, QString(100, code == source ? u'o' : u'c')));
+    }
+    const double moved = codingsOf(copies);
+    RepaintWatch watch;
+    RepaintWatch::Result move;
+    RepaintWatch::Result undo;
+    for (auto _ : state) {
+        choose(ObjectKind::Codes, copies, ID_OBJ_WORD_CODESMOVE);
+        move = watch.Run([&] { choose(ObjectKind::Codes, source, ID_OBJ_WORD_CODESINSERT); });
+        // The newest entry of Undo a coding action, as the menu sends it.
+        undo = watch.Run([&] {
+            for (ICommandTarget* next : frame->CommandRoute())
+                if (next && next->OnCommand(ToolCommand::Uncode[0]))
+                    break;
+            QCoreApplication::processEvents();
+        });
+    }
+    state.counters["codings_moved"] = moved;
+    state.counters["codings_back"] = codingsOf(copies);
+    for (const auto& [name, result] : {std::pair{"move", &move}, std::pair{"undo", &undo}}) {
+        const std::string prefix(name);
+        state.counters[prefix + "_ms"] = result->ms;
+        state.counters[prefix + "_first_shown_ms"] = result->firstShown;
+        state.counters[prefix + "_line_gap_ms_max"] = result->lineGapMax;
+        state.counters[prefix + "_last_count"] = result->texts.isEmpty() ? -1 : CountOf(result->texts.last());
+        Report(state, name == std::string("move") ? "codings_move_back" : "codings_move_undo", *result);
+        std::fprintf(stderr, "  first shown after %.0f ms, last line \"%s\"\n", result->firstShown,
+                     qPrintable(result->texts.value(result->texts.size() - 1)));
+    }
+}
+BENCHMARK(BM_WaitWindowWhileMovingCodingsBackAndUndoing)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_WaitWindowWhilePrintingCodedText(benchmark::State& state)
 {
