@@ -1373,6 +1373,13 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
                        (added != Added::Refused || AppendComment(record.ID, comment));
             }
         }
+        // Told with the rest of the batch, each object once.
+        if (done) {
+            m_document.NotifyChanged(ObjectKind::Codes, pending);
+            m_document.NotifyChanged(ObjectKind::Codes, target);
+            m_document.NotifyCodeSubtree(pending);
+            m_document.NotifyCodeSubtree(target);
+        }
         // A coding the batch failed to write leaves its part-written rows to
         // the rollback.
         done = done && transaction.IsActive() && StoreUndoRecord(action, target) && transaction.Commit();
@@ -1386,10 +1393,6 @@ qint32 Codings::PastePendingCodings(qint32 target, CodingTally* tally)
         *tally = TallyOf(target, mark, taken, held);
         tally->cutComments = TakeCutComments();
     }
-    m_document.NotifyChanged(ObjectKind::Codes, pending);
-    m_document.NotifyChanged(ObjectKind::Codes, target);
-    m_document.NotifyCodeSubtree(pending);
-    m_document.NotifyCodeSubtree(target);
     if (m_document.GetFrame())
         m_document.GetFrame()->RefreshBrowser();
     if (rerun)

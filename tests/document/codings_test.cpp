@@ -646,7 +646,12 @@ TEST_F(CodingsOpsTest, AMoveOfCodingsAndItsUndoTellEachObjectOnce)
                                                   {joy, 18, 30}, {fear, 19, 21}, {fear, 23, 25}})
             ASSERT_NE(Code(code, start, finish, in), 0);
     }
-    const QStringList before = Snapshot();
+    const auto codings = [this] {
+        QStringList rows = Rows(ObjectKind::Codings);
+        rows.sort();
+        return rows;
+    };
+    const QStringList before = codings();
     const auto toldMoreThanOnce = [this] {
         std::map<std::string, int> told;
         for (const std::string& call : log.Take())
@@ -664,7 +669,9 @@ TEST_F(CodingsOpsTest, AMoveOfCodingsAndItsUndoTellEachObjectOnce)
     ASSERT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 0);
     EXPECT_EQ(toldMoreThanOnce(), QStringList());
     ASSERT_TRUE(doc.GetCodings().UndoCodingAction(0));
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(codings(), before);
+    EXPECT_EQ(Int(ObjectKind::Codes, joy, CodeField::Codes), 4);
+    EXPECT_EQ(Int(ObjectKind::Codes, fear, CodeField::Codes), 8);
     EXPECT_EQ(toldMoreThanOnce(), QStringList());
 }
 
