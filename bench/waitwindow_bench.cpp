@@ -327,6 +327,22 @@ void BM_WaitWindowWhileProjectWorkbook(benchmark::State& state)
 BENCHMARK(BM_WaitWindowWhileProjectWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 /// The list of all codings as its command opens it; null after skipping.
+/// The command as a menu sends it: the context menu's target set (none for
+/// a command of the menu bar), then the frame's route.
+void Choose(CMainFrame* frame, qint32 kind, qint32 item, qint32 sender, int command, const QList<quint32>& selection = {})
+{
+    ContextTarget& target = frame->Context().Target();
+    target.Reset();
+    target.kind = kind;
+    target.item = item;
+    target.sender = sender;
+    target.selection = selection;
+    for (ICommandTarget* next : frame->CommandRoute())
+        if (next && next->OnCommand(command))
+            break;
+    QCoreApplication::processEvents();
+}
+
 ObjectListCtrl* OpenCodingsList(benchmark::State& state, CMainFrame* frame)
 {
     frame->OnCommand(ListWindowCommand::CodingsList);
@@ -381,16 +397,8 @@ void BM_WaitWindowWhileDeletingCodings(benchmark::State& state)
     RepaintWatch::Result result;
     for (auto _ : state) {
         result = watch.Run([&] {
-            ContextTarget& target = frame->Context().Target();
-            target.Reset();
-            target.kind = ObjectKind::Codings;
-            target.item = qint32(selected.value(0));
-            target.sender = list->ControlId();
-            target.selection = selected;
-            for (ICommandTarget* next : frame->CommandRoute())
-                if (next && next->OnCommand(ID_OBJ_CODING_DELETE))
-                    break;
-            QCoreApplication::processEvents();
+            Choose(frame, ObjectKind::Codings, qint32(selected.value(0)), list->ControlId(), ID_OBJ_CODING_DELETE,
+                   selected);
         });
     }
     state.counters["deleted"] = double(selected.size());
@@ -424,15 +432,7 @@ void BM_WaitWindowWhileMovingCodingsBackAndUndoing(benchmark::State& state)
     record.name = QStringLiteral("Copies");
     const qint32 copies = document.NewCode(record);
     const auto choose = [frame](qint32 kind, qint32 item, int command) {
-        ContextTarget& target = frame->Context().Target();
-        target.Reset();
-        target.kind = kind;
-        target.item = item;
-        target.sender = PaneControlId::CodeTree;
-        for (ICommandTarget* next : frame->CommandRoute())
-            if (next && next->OnCommand(command))
-                break;
-        QCoreApplication::processEvents();
+        Choose(frame, kind, item, PaneControlId::CodeTree, command);
     };
     choose(ObjectKind::Codes, source, ID_OBJ_WORD_CODESCOPY);
     choose(ObjectKind::Codes, copies, ID_OBJ_WORD_CODESINSERT);
@@ -450,12 +450,7 @@ void BM_WaitWindowWhileMovingCodingsBackAndUndoing(benchmark::State& state)
         choose(ObjectKind::Codes, copies, ID_OBJ_WORD_CODESMOVE);
         move = watch.Run([&] { choose(ObjectKind::Codes, source, ID_OBJ_WORD_CODESINSERT); });
         // The newest entry of Undo a coding action, as the menu sends it.
-        undo = watch.Run([&] {
-            for (ICommandTarget* next : frame->CommandRoute())
-                if (next && next->OnCommand(ToolCommand::Uncode[0]))
-                    break;
-            QCoreApplication::processEvents();
-        });
+        undo = watch.Run([&] { Choose(frame, 0, 0, 0, ToolCommand::Uncode[0]); });
     }
     state.counters["codings_moved"] = moved;
     state.counters["codings_back"] = codingsOf(copies);

@@ -674,12 +674,17 @@ bool Codings::SettleDocument(qint32 document)
 
 void Codings::AnnounceNewCoding(qint32 coding, qint32 document, qint32 code)
 {
-    m_registry.NotifyAdded(ObjectKind::Codings, coding, 0, ObjectKind::Documents, document, true);
-    if (code == 0)
-        return;
-    m_registry.NotifyAdded(ObjectKind::Codings, coding, 0, ObjectKind::Codes, code, true);
+    AnnounceAdded({coding, document, code, 0});
     QSet<std::pair<qint32, qint32>> told;
-    AnnounceCountersOf({coding, document, code, 0}, told);
+    if (code != 0)
+        AnnounceCountersOf({coding, document, code, 0}, told);
+}
+
+void Codings::AnnounceAdded(const HeldCoding& coding)
+{
+    m_registry.NotifyAdded(ObjectKind::Codings, coding.coding, 0, ObjectKind::Documents, coding.document, true);
+    if (coding.code != 0)
+        m_registry.NotifyAdded(ObjectKind::Codings, coding.coding, 0, ObjectKind::Codes, coding.code, true);
 }
 
 void Codings::BeginBatch()
@@ -730,11 +735,8 @@ void Codings::AnnounceBatch(const QList<HeldCoding>& codings)
         // Lists without a parent would see codings of several codes grouped
         // by code: these go one by one. The objects that count them are told
         // of once, after all.
-        for (const HeldCoding& held : codings) {
-            m_registry.NotifyAdded(ObjectKind::Codings, held.coding, 0, ObjectKind::Documents, held.document, true);
-            if (held.code != 0)
-                m_registry.NotifyAdded(ObjectKind::Codings, held.coding, 0, ObjectKind::Codes, held.code, true);
-        }
+        for (const HeldCoding& held : codings)
+            AnnounceAdded(held);
         for (const HeldCoding& held : codings)
             if (held.code != 0)
                 AnnounceCountersOf(held, told);

@@ -359,6 +359,8 @@ private:
     /// Announces the batch's codings (in the order they were written) as
     /// AnnounceNewCoding one after the other would leave the panes.
     void AnnounceBatch(const QList<HeldCoding>& codings);
+    /// The coding added to the lists of its document and its code.
+    void AnnounceAdded(const HeldCoding& coding);
     /// The objects whose counters a new coding changed, in the order
     /// AnnounceNewCoding tells of them; each once.
     void AnnounceCountersOf(const HeldCoding& coding, QSet<std::pair<qint32, qint32>>& told);

@@ -48,6 +48,12 @@ bool PlaceCoding(RowBuffer& row, const ParagraphMap& ranges, qint32 length);
 /// decides). Null otherwise; text keeps the blob alive.
 const QByteArray* OwnRichText(RowBuffer& row, FieldValue& text);
 
+/// What a coding's preview holds, in UTF-16 units.
+constexpr int kCodingPreviewUnits = 63;
+/// The segment's RTF and its preview, taken from the control that holds the
+/// document's text; the selection of the control changes.
+void TakeCodingSegment(CRichEditCtrlEx& edit, qint32 start, qint32 finish, QByteArray& text, QString& preview);
+
 /// Gives the coding row the segment's RTF, its preview, paragraphs, area and
 /// coverage from the control that holds the document's text; the selection
 /// of the control changes. False when the text could not be set.

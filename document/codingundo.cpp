@@ -60,7 +60,6 @@ constexpr int kOutsideTextLine = 219959;           // "%1 of \"%2\": lies outsid
 constexpr int kTextDeletedLine = 220411;           // "%1 of \"%2\": its text was deleted in an edit ..."
 constexpr int kUndoTextDeletedText = 220412;       // "The coding action \"%1\" was not undone: the text ..."
 constexpr qsizetype kMaxObstacleLines = 8;
-constexpr int kPreviewUnits = 63;                  // what a coding's Preview holds
 
 /// The documents whose codings the record keeps.
 template <typename Record>
@@ -570,10 +569,7 @@ bool Codings::FollowEdits(UndoRecord& record, const DocumentEdits& edits, std::u
                 text = CreateHiddenRichEdit();
                 text->StreamInRtf(&edits.text, false);
             }
-            text->SetSel(std::min(r.StartChar, r.FinishChar), std::max(r.StartChar, r.FinishChar));
-            r.Text.clear();
-            text->StreamOutRtf(&r.Text, RtfOutOption::Selection | RtfOutOption::WithObjects);
-            r.Preview = GetRichEditTextRange(text.get(), r.StartChar, r.FinishChar, kPreviewUnits);
+            TakeCodingSegment(*text, r.StartChar, r.FinishChar, r.Text, r.Preview);
         }
         moved = moved ||
                 std::tie(r.StartChar, r.FinishChar, r.StartPara, r.FinishPara, r.Area, r.Coverage, r.Preview, r.Text) !=

@@ -118,15 +118,21 @@ const QByteArray* OwnRichText(RowBuffer& row, FieldValue& text)
     return blob && !blob->isEmpty() && StripExternPrefix(blob).isEmpty() ? blob : nullptr;
 }
 
+void TakeCodingSegment(CRichEditCtrlEx& edit, qint32 start, qint32 finish, QByteArray& text, QString& preview)
+{
+    text.clear();
+    edit.SetSel(std::min(start, finish), std::max(start, finish));
+    edit.StreamOutRtf(&text, RtfOutOption::Selection | RtfOutOption::WithObjects);
+    preview = GetRichEditTextRange(&edit, start, finish, kCodingPreviewUnits);
+}
+
 bool RenewCodingSegment(RowBuffer& row, CRichEditCtrlEx& edit, const ParagraphMap& ranges, qint32 length)
 {
-    const qint32 start = IntOf(row, CodingField::StartChar);
-    const qint32 finish = IntOf(row, CodingField::FinishChar);
     QByteArray segment;
-    edit.SetSel(std::min(start, finish), std::max(start, finish));
-    edit.StreamOutRtf(&segment, RtfOutOption::Selection | RtfOutOption::WithObjects);
+    QString preview;
+    TakeCodingSegment(edit, IntOf(row, CodingField::StartChar), IntOf(row, CodingField::FinishChar), segment, preview);
     PlaceCoding(row, ranges, length);
-    SetText(row, CodingField::Preview, GetRichEditTextRange(&edit, start, finish, 63));
+    SetText(row, CodingField::Preview, preview);
     return SetBlob(row, CodingField::Text, segment);
 }
 

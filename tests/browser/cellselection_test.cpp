@@ -101,6 +101,19 @@ protected:
         codings.sort();
         return codings;
     }
+    /// The name of the code that in-vivo coding of the selection made;
+    /// empty unless it made exactly one.
+    QString CodeInVivo()
+    {
+        QList<qint32> codes;
+        db().GetAllKeys(ObjectKind::Codes, codes);
+        frame->BrowserCoding().OnCodeInVivo();
+        QList<qint32> now;
+        db().GetAllKeys(ObjectKind::Codes, now);
+        for (const qint32 key : std::as_const(codes))
+            now.removeOne(key);
+        return now.size() == 1 ? doctest::ValueOf(db(), ObjectKind::Codes, now.first(), CodeField::Name) : QString();
+    }
     QList<qint32> TableCodingKeys()
     {
         QList<qint32> keys;
@@ -180,16 +193,7 @@ TEST_F(CellSelection, InVivoCodingOfCellsNamesTheCodeAfterTheirWords)
 {
     ShowTable();
     Select(Mouse::ShiftClick, "alpha", "lima");
-    QList<qint32> before;
-    db().GetAllKeys(ObjectKind::Codes, before);
-    frame->BrowserCoding().OnCodeInVivo();
-    QList<qint32> codes;
-    db().GetAllKeys(ObjectKind::Codes, codes);
-    for (const qint32 key : std::as_const(before))
-        codes.removeOne(key);
-    ASSERT_EQ(codes.size(), 1);
-    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codes, codes.first(), CodeField::Name),
-              QStringLiteral("Aaaa alpha bravo ends. Bbbb india lima ends."));
+    EXPECT_EQ(CodeInVivo(), QStringLiteral("Aaaa alpha bravo ends. Bbbb india lima ends."));
     EXPECT_EQ(TableCodings(), QStringList{Range(Cell("Aaaa"), Cell("Bbbb"))});
 }
 
@@ -225,15 +229,7 @@ TEST_F(CellSelection, InVivoNamesAndPreviewsShowTheWordsOfEveryCell)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Select(Mouse::ShiftClick, c.from, c.to);
-        QList<qint32> before;
-        db().GetAllKeys(ObjectKind::Codes, before);
-        frame->BrowserCoding().OnCodeInVivo();
-        QList<qint32> codes;
-        db().GetAllKeys(ObjectKind::Codes, codes);
-        for (const qint32 key : std::as_const(before))
-            codes.removeOne(key);
-        ASSERT_EQ(codes.size(), 1);
-        EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codes, codes.first(), CodeField::Name), c.code);
+        EXPECT_EQ(CodeInVivo(), c.code);
         EXPECT_EQ(previews(), c.previews);
 
         // A word of the first cell made bold: the codings over it are

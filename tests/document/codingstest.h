@@ -14,7 +14,13 @@
 #include "document/codings.h"
 #include "store/topicdatabase.h"
 
+#include <algorithm>
+
 namespace doctest {
+
+/// How Joy's codings go to Fear: moved or inserted as the code's codings,
+/// one of them moved, or their segments coded.
+enum class Handover { Move, Insert, CodeSegments, MoveOne };
 
 class CodingsTest : public ObjectsTest {
 protected:
@@ -85,6 +91,27 @@ protected:
         bool written = false;
         doc.GetCodings().AddCoding(record, action, OverlapMode::Replace, &written, false);
         return written ? record.ID : 0;
+    }
+
+    /// Hands Joy's codings to Fear as the command does; MoveOne moves `one`.
+    void Hand(Handover command, qint32 one = 0)
+    {
+        switch (command) {
+        case Handover::Move:
+        case Handover::Insert:
+            doc.GetCodings().SetPendingCodings(joy, command == Handover::Insert);
+            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear), joy);
+            break;
+        case Handover::CodeSegments: {
+            QList<qint32> codings;
+            db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, joy, codings);
+            std::sort(codings.begin(), codings.end());
+            const CodingTally tally = doc.GetCodings().CodeSegments(codings, fear, 50);
+            ASSERT_GT(tally.made + tally.joined, 0);
+            break;
+        }
+        case Handover::MoveOne: ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(one, fear)); break;
+        }
     }
 
     /// Every row of the topic with every field, memory-only ones included,

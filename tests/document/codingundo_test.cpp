@@ -1168,12 +1168,6 @@ TEST_F(CodingUndoTest, TheQuestionBeforeAJoinCountsTheWholeCharactersItWouldCut)
 
 // ---- Codings that overlapped before the action, and a merge that changed nothing ----
 
-namespace {
-
-enum class Handing { Move, MoveOne, Insert, CodeSegments };
-
-}  // namespace
-
 class CodingUndoOverlapTest : public CodingUndoTest {
 protected:
     /// A coding of the code over start-finish laid where the overlap rules
@@ -1187,27 +1181,6 @@ protected:
         EXPECT_TRUE(coding != 0 && doc.GetCodings().UpdateCodingSegment(record));
         return coding;
     }
-    /// Hands Joy's codings to Fear as the command does.
-    void Hand(Handing command, qint32 joys)
-    {
-        CodingTally tally;
-        switch (command) {
-        case Handing::Move:
-        case Handing::Insert:
-            doc.GetCodings().SetPendingCodings(joy, command == Handing::Insert);
-            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
-            break;
-        case Handing::MoveOne: ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(joys, fear)); break;
-        case Handing::CodeSegments: {
-            QList<qint32> codings;
-            db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, joy, codings);
-            std::sort(codings.begin(), codings.end());
-            tally = doc.GetCodings().CodeSegments(codings, fear, 50);
-            ASSERT_GT(tally.made + tally.joined, 0);
-            break;
-        }
-        }
-    }
 };
 
 TEST_F(CodingUndoOverlapTest, WhatOverlappedTheChangedCodingsBeforeTheActionIsNoObstacleToItsUndo)
@@ -1219,20 +1192,20 @@ TEST_F(CodingUndoOverlapTest, WhatOverlappedTheChangedCodingsBeforeTheActionIsNo
     // nothing, makes a coding of the action's own.
     struct Case {
         const char* name;
-        Handing command;
+        Handover command;
         std::pair<qint32, qint32> other;  // Fear's, or Joy's where onJoy
         bool onJoy;                       // the moved coding holds it, of its own code
         bool withOwn;
     };
     const Case cases[] = {
-        {"move codings here, one inside the target", Handing::Move, {3, 8}, false, false},
-        {"move codings here, one on the target's extent", Handing::Move, {0, 16}, false, false},
-        {"move codings here, one crossing the target's end", Handing::Move, {12, 30}, false, true},
-        {"one coding moved, one inside the target", Handing::MoveOne, {3, 8}, false, false},
-        {"one coding moved, one crossing the target's end", Handing::MoveOne, {12, 30}, false, false},
-        {"one coding moved, inside it one of its own code", Handing::MoveOne, {3, 8}, true, false},
-        {"insert, one inside the target", Handing::Insert, {3, 8}, false, true},
-        {"code the segments, one crossing the target's end", Handing::CodeSegments, {12, 30}, false, true},
+        {"move codings here, one inside the target", Handover::Move, {3, 8}, false, false},
+        {"move codings here, one on the target's extent", Handover::Move, {0, 16}, false, false},
+        {"move codings here, one crossing the target's end", Handover::Move, {12, 30}, false, true},
+        {"one coding moved, one inside the target", Handover::MoveOne, {3, 8}, false, false},
+        {"one coding moved, one crossing the target's end", Handover::MoveOne, {12, 30}, false, false},
+        {"one coding moved, inside it one of its own code", Handover::MoveOne, {3, 8}, true, false},
+        {"insert, one inside the target", Handover::Insert, {3, 8}, false, true},
+        {"code the segments, one crossing the target's end", Handover::CodeSegments, {12, 30}, false, true},
     };
     for (const Case& test : cases) {
         for (const bool reopen : {false, true}) {
@@ -1324,9 +1297,9 @@ TEST_F(CodingUndoOverlapTest, AMoveIntoACodingWhoseCommentIsFullIsListedAndUndon
     // comment of its own lies inside it: the move leaves the target's row
     // as it was, and the moved coding and its comment can come back only
     // through the move's entry.
-    for (const Handing command : {Handing::Move, Handing::MoveOne}) {
+    for (const Handover command : {Handover::Move, Handover::MoveOne}) {
         for (const bool reopen : {false, true}) {
-            SCOPED_TRACE(std::string(command == Handing::Move ? "move codings here" : "one coding moved") +
+            SCOPED_TRACE(std::string(command == Handover::Move ? "move codings here" : "one coding moved") +
                          (reopen ? ", after a reopen" : ""));
             ASSERT_TRUE(DeleteAllCodings());
             const qint32 target = Code(fear, 0, 16);

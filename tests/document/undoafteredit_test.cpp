@@ -196,7 +196,7 @@ protected:
     qint32 j3 = 0;
 };
 
-enum class Command { Move, Insert, CodeSegments, MoveOne };
+using Command = Handover;
 enum class Place { Before, Inside, After, OverWhatComesBack };
 enum class Course { AtOnce, IndexedBeforeAndReopened };
 
@@ -239,27 +239,6 @@ std::vector<Typing> TypingAt(Place place)
 
 class UndoAfterEditOfItsCodingsTest : public UndoAfterEditTest,
                                       public ::testing::WithParamInterface<std::tuple<Command, Place, Course>> {
-protected:
-    void Hand(Command command)
-    {
-        CodingTally tally;
-        switch (command) {
-        case Command::Move:
-        case Command::Insert:
-            doc.GetCodings().SetPendingCodings(joy, command == Command::Insert);
-            ASSERT_EQ(doc.GetCodings().PastePendingCodings(fear, &tally), joy);
-            break;
-        case Command::CodeSegments: {
-            QList<qint32> codings;
-            db().FindKeysByParent(ObjectKind::Codings, ObjectKind::Codes, joy, codings);
-            std::sort(codings.begin(), codings.end());
-            tally = doc.GetCodings().CodeSegments(codings, fear, 50);
-            ASSERT_GT(tally.made + tally.joined, 0);
-            break;
-        }
-        case Command::MoveOne: ASSERT_TRUE(doc.GetCodings().MoveCodingToCode(j2, fear)); break;
-        }
-    }
 };
 
 TEST_P(UndoAfterEditOfItsCodingsTest, TheUndoPutsEveryCodingBackWhereItsTextLiesNow)
@@ -275,7 +254,7 @@ TEST_P(UndoAfterEditOfItsCodingsTest, TheUndoPutsEveryCodingBackWhereItsTextLies
     const QStringList expected = RowsAfter(typing);
     const qint32 newest = NewestAction();
 
-    Hand(command);
+    Hand(command, j2);
     ASSERT_GT(NewestAction(), newest);
     ASSERT_TRUE(doc.CommitDocumentEdits(Edit(typing)));
     if (course == Course::IndexedBeforeAndReopened)
