@@ -52,6 +52,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <tuple>
+
 namespace {
 
 constexpr qint32 kFromDocumentView = 0x200;
@@ -670,8 +672,12 @@ bool BrowserCodingController::BuildBrowserCoding(qint32 code, int range, CodingR
         return false;
     record.TextID = m_document->GetShownDocument();
     record.WordID = code;
-    record.StartPara = Browser()->GetParagraphAt(record.StartChar, true, range, record.PosX1);
-    record.FinishPara = Browser()->GetParagraphAt(record.FinishChar, false, range, record.PosX1);
+    if (Browser()->IsTextDocument()) {
+        std::tie(record.StartPara, record.FinishPara) = Browser()->CodingParagraphs(record.StartChar, record.FinishChar);
+    } else {
+        record.StartPara = Browser()->GetParagraphAt(record.StartChar, true, range, record.PosX1);
+        record.FinishPara = Browser()->GetParagraphAt(record.FinishChar, false, range, record.PosX1);
+    }
     record.Weight = g_qdaOptions.GetInt(QdaOption::DefaultWeight);
     Browser()->GetSelectionRtf(record.Text, range);
     record.Preview = record.IsText ? Browser()->GetSelectedText(kPreviewLength, range)

@@ -954,7 +954,7 @@ bool CMainFrame::CommitBrowserEdits()
         return false;
     }
     m_views.browser->ForgetTextEdits();
-    m_views.browser->UpdateMarginLayers(true);
+    m_views.browser->UpdateMarginLayers();
     m_views.browser->InvalidateAll();
     return true;
 }

@@ -116,7 +116,7 @@ public:
 
     // ---- Stripes -------------------------------------------------------------------
     const StripeItem& StripeAt(int index) const;
-    void UpdateMarginLayers(bool withParagraphs);
+    void UpdateMarginLayers();
     void RedrawCodingStripes();
     bool SelectCodingById(qint32 id);
     void UpdateStripeHotItem();
@@ -192,6 +192,9 @@ public:
     void FollowParagraphs();
     /// The paragraphs as the browser numbers them (GetParagraphRanges).
     const ParagraphMap& ParagraphRanges() const;
+    /// The first and last paragraph of a coding of the rich text
+    /// [start, finish) (ParagraphsOfExtent): what is stored on it.
+    std::pair<int, int> CodingParagraphs(qint32 start, qint32 finish) const;
     bool NextEditedStripe(bool restart, CodingRecord& row, bool& deleted);
     bool NextEditedMemo(bool restart, MemoRow& row, bool& deleted);
     bool NextEditedLink(bool restart, LinkRow& row, bool& deleted);

@@ -527,11 +527,13 @@ void TextCoderWindow::FollowParagraphs()
     // the count of blocks.
     d->m_paragraphsDirty = false;
     d->RebuildParagraphs();
+    // A stripe keeps the paragraphs stored on its coding until this write:
+    // any that differ from those shown now are written, also where no edit
+    // moved the coding.
     for (StripeItem& stripe : d->m_stripes) {
         if (!stripe.Live())
             continue;
-        const int start = GetParagraphAt(stripe.row.StartChar, true, 0, 0);
-        const int finish = GetParagraphAt(stripe.row.FinishChar, false, 0, 0);
+        const auto [start, finish] = CodingParagraphs(stripe.row.StartChar, stripe.row.FinishChar);
         if (start == stripe.row.StartPara && finish == stripe.row.FinishPara)
             continue;
         stripe.row.StartPara = start;
@@ -552,6 +554,11 @@ void TextCoderWindow::FollowParagraphs()
 const ParagraphMap& TextCoderWindow::ParagraphRanges() const
 {
     return d->m_paragraphMap;
+}
+
+std::pair<int, int> TextCoderWindow::CodingParagraphs(qint32 start, qint32 finish) const
+{
+    return ParagraphsOfExtent(start, finish, d->m_paragraphMap);
 }
 
 void TextCoderWindow::MarkAllEdited()

@@ -88,7 +88,6 @@ struct TextCoderWindow::Private : public RichViewOwner, public IDocumentViewerHo
     void PositionStripes();
     /// PDF and picture: the stripes beside the viewer's pages in view.
     void PositionViewerStripes(const IDocumentViewer& viewer);
-    void UpdateStripeParagraphs();
     void SyncStripeRecords();
     void ColourCodedText();
     void RebuildLinesAndLayout();

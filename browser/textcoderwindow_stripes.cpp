@@ -99,7 +99,6 @@ bool TextCoderWindow::Private::AddStripe(const CodingRecord& row, bool layout)
         UpdateStripeLines();
         LayoutStripeLanes();
         PositionStripes();
-        UpdateStripeParagraphs();
         q->RedrawCodingStripes();
     }
     return true;
@@ -139,7 +138,6 @@ bool TextCoderWindow::Private::UpdateStripe(const CodingRecord& row, bool layout
         UpdateStripeLines();
         LayoutStripeLanes();
         PositionStripes();
-        UpdateStripeParagraphs();
         q->RedrawCodingStripes();
     } else {
         SyncStripeRecords();
@@ -182,7 +180,6 @@ void TextCoderWindow::Private::LayoutAfterStripesRemoved()
 {
     LayoutStripeLanes();
     PositionStripes();
-    UpdateStripeParagraphs();
     LayoutMemos();
     LayoutParagraphPositions();
     q->RedrawCodingStripes();
@@ -333,29 +330,11 @@ void TextCoderWindow::Private::PositionViewerStripes(const IDocumentViewer& view
     }
 }
 
-void TextCoderWindow::Private::UpdateStripeParagraphs()
-{
-    if (m_kind != RichText || m_paragraphs.characters.isEmpty())
-        return;
-    for (StripeItem& stripe : m_stripes) {
-        if (!stripe.Live() || !stripe.visible)
-            continue;
-        const int start = q->GetParagraphAt(stripe.row.StartChar, true, 0, 0);
-        const int finish = q->GetParagraphAt(stripe.row.FinishChar, false, 0, 0);
-        if (start > 0)
-            stripe.row.StartPara = start;
-        if (finish > 0)
-            stripe.row.FinishPara = finish;
-    }
-}
-
-void TextCoderWindow::UpdateMarginLayers(bool withParagraphs)
+void TextCoderWindow::UpdateMarginLayers()
 {
     d->UpdateStripeLines();
     d->LayoutStripeLanes();
     d->PositionStripes();
-    if (withParagraphs)
-        d->UpdateStripeParagraphs();
     d->m_stripeMargin->update();
 }
 

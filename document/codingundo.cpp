@@ -550,9 +550,10 @@ bool Codings::FollowEdits(UndoRecord& record, const DocumentEdits& edits, std::u
             renew = edited.textChanged;
             // The paragraphs the browser shows, as it numbers a coding's.
             if (!edits.paragraphs.isEmpty()) {
-                if (const int start = ParagraphOfPosition(r.StartChar, true, edits.paragraphs); start > 0)
+                const auto [start, finish] = ParagraphsOfExtent(r.StartChar, r.FinishChar, edits.paragraphs);
+                if (start > 0)
                     r.StartPara = start;
-                if (const int finish = ParagraphOfPosition(r.FinishChar, false, edits.paragraphs); finish > 0)
+                if (finish > 0)
                     r.FinishPara = finish;
             }
         }

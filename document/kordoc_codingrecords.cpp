@@ -96,14 +96,14 @@ bool PlaceCoding(RowBuffer& row, const ParagraphMap& ranges, qint32 length)
     const qint32 area = length > 0 ? std::abs(finish - start) : 0;
     const double coverage = length > 0 ? area * 100.0 / length : 0.0;
     FieldValue share;
-    const bool changed = IntOf(row, CodingField::StartPara) != ParagraphOfPosition(start, true, ranges) ||
-                         IntOf(row, CodingField::FinishPara) != ParagraphOfPosition(finish, false, ranges) ||
+    const auto [first, last] = ParagraphsOfExtent(start, finish, ranges);
+    const bool changed = IntOf(row, CodingField::StartPara) != first || IntOf(row, CodingField::FinishPara) != last ||
                          IntOf(row, CodingField::Area) != area ||
                          (row.GetFieldValue(CodingField::Coverage, share) && share.GetReal() != coverage);
     if (!changed)
         return false;
-    SetInt(row, CodingField::StartPara, ParagraphOfPosition(start, true, ranges));
-    SetInt(row, CodingField::FinishPara, ParagraphOfPosition(finish, false, ranges));
+    SetInt(row, CodingField::StartPara, first);
+    SetInt(row, CodingField::FinishPara, last);
     SetInt(row, CodingField::Area, area);
     SetReal(row, CodingField::Coverage, coverage);
     return true;

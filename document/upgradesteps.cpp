@@ -447,8 +447,9 @@ bool UpgradeSteps::UpgradeRichText(bool force)
                 bool changed = ChangeInt(row, CodingField::StartChar, startChar);
                 changed = ChangeInt(row, CodingField::FinishChar, finishChar) || changed;
                 if (place) {
-                    changed = ChangeInt(row, CodingField::StartPara, ParagraphOfPosition(startChar, true, ranges)) || changed;
-                    changed = ChangeInt(row, CodingField::FinishPara, ParagraphOfPosition(finishChar, false, ranges)) || changed;
+                    const auto [first, last] = ParagraphsOfExtent(startChar, finishChar, ranges);
+                    changed = ChangeInt(row, CodingField::StartPara, first) || changed;
+                    changed = ChangeInt(row, CodingField::FinishPara, last) || changed;
                 }
                 return changed;
             };
@@ -552,8 +553,8 @@ bool UpgradeSteps::UpgradeCodingsParagraphs()
             if (!EditRows(m_db, ObjectKind::Codings,
                           ChildrenOf(m_db, ObjectKind::Codings, ObjectKind::Documents, document),
                           {CodingField::StartPara, CodingField::FinishPara}, [&ranges](RowBuffer& row) {
-                              const int first = ParagraphOfPosition(IntOf(row, CodingField::StartChar), true, ranges);
-                              const int last = ParagraphOfPosition(IntOf(row, CodingField::FinishChar), false, ranges);
+                              const auto [first, last] = ParagraphsOfExtent(
+                                  IntOf(row, CodingField::StartChar), IntOf(row, CodingField::FinishChar), ranges);
                               const bool start = ChangeInt(row, CodingField::StartPara, first);
                               const bool finish = ChangeInt(row, CodingField::FinishPara, last);
                               return start || finish;

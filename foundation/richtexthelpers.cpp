@@ -394,6 +394,17 @@ int ParagraphOfPosition(qint32 position, bool boundsMode, const ParagraphMap& ma
     return lower(low) <= position && position <= upper(low) ? int(low + 1) : 0;
 }
 
+std::pair<int, int> ParagraphsOfExtent(qint32 start, qint32 finish, const ParagraphMap& map)
+{
+    int first = ParagraphOfPosition(start, true, map);
+    int last = ParagraphOfPosition(finish, false, map);
+    // Paragraph ends before the first paragraph belong to none: the extent
+    // stands in the paragraph it reaches.
+    if (first == 0 || last == 0)
+        first = last = std::max(first, last);
+    return {std::min(first, last), std::max(first, last)};
+}
+
 QString GetRichEditTextRange(const CRichEditCtrlEx* edit, int start, int end, int maxLength)
 {
     if (!edit)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class CRichEditCtrlEx;
 namespace rtf {
@@ -49,6 +50,14 @@ bool PlainTextOfRtf(const QByteArray& rtf, QString& text, ParagraphMap& paragrap
 /// found by halving, so starts and ends must not decrease; only the last
 /// end may (the bounds of a text that ends in a paragraph end).
 int ParagraphOfPosition(qint32 position, bool boundsMode, const ParagraphMap& map);
+/// The first and last paragraph of an extent [start, finish) in a map of
+/// GetParagraphRanges: the start rule for start, the end rule for finish,
+/// the first never after the last. An extent of only paragraph ends
+/// between two paragraphs (an empty one, which the map leaves out) starts
+/// in the one after them and ends in the one before: it spans both, as a
+/// new coding is stored. An extent that reaches no paragraph on one side
+/// stands in the one it reaches.
+std::pair<int, int> ParagraphsOfExtent(qint32 start, qint32 finish, const ParagraphMap& map);
 
 /// The control's text from start up to (not including) end, cleaned for a
 /// preview (CleanPreviewText) to at most maxLength units (no limit when

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace retrieval {
 
@@ -112,8 +113,7 @@ bool MakeCoding(HitTextLoader& loader, const RichSource& rich, const RunConstant
     } else {
         record.Page = kind == DocumentKind::Pdf ? hit.page : 1;
         const ParagraphMap& map = loader.Paragraphs();
-        record.StartPara = ParagraphOfPosition(start, true, map);
-        record.FinishPara = ParagraphOfPosition(end, false, map);
+        std::tie(record.StartPara, record.FinishPara) = ParagraphsOfExtent(start, end, map);
     }
     codings.append(std::move(record));
     return true;

@@ -98,8 +98,7 @@ bool CutFromRuns(const CutState& state, const CSegmentArray& rows, const std::ve
         job.texts[qsizetype(k - job.first)] =
             rtf::WriteRtf(runs, text, state.font, std::min(start, end), std::max(start, end));
         if (withParagraphs)
-            job.paragraphs[k - job.first] = {ParagraphOfPosition(row.start, true, map),
-                                             ParagraphOfPosition(row.end, false, map)};
+            job.paragraphs[k - job.first] = ParagraphsOfExtent(row.start, row.end, map);
     }
     return true;
 }
@@ -214,8 +213,7 @@ void ReadSegmentTexts(const TopicDatabase& db, const CSegmentArray& rows, QList<
                 rich.SetSel(qBound(0, row.start, length), qBound(0, row.end, length));
                 rich.StreamOutRtf(&texts[order[k]], RtfOutOption::Selection | RtfOutOption::WithObjects);
                 if (paragraphs)
-                    (*paragraphs)[size_t(order[k])] = {ParagraphOfPosition(row.start, true, map),
-                                                       ParagraphOfPosition(row.end, false, map)};
+                    (*paragraphs)[size_t(order[k])] = ParagraphsOfExtent(row.start, row.end, map);
             }
         } else if (job.kind == DocumentKind::Pdf) {
             // Engine character indexes of the page, without inserted blanks.

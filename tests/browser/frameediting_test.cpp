@@ -28,6 +28,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QSpinBox>
@@ -611,12 +612,11 @@ struct Span {
     const char* last = nullptr;
 };
 
-class EditsKeepTheirPlaces : public FrameEditing, public ::testing::WithParamInterface<KeptCase> {
+/// The story with codings of two codes, memos and links on it.
+class StoryEditing : public FrameEditing {
 protected:
-    void SetUp() override
+    void MakeStory(bool withTable)
     {
-        FrameEditing::SetUp();
-        const bool withTable = GetParam().withTable;
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& store = StoreAccess::Writable(maker);
@@ -659,6 +659,7 @@ protected:
             const qint32 key = doctest::AddRow(
                 store, ObjectKind::Codings,
                 {{CodingField::Document, story}, {CodingField::Code, labels.size() % 2 ? bees : honey},
+                 {CodingField::Group, store.GetIntValue(ObjectKind::Documents, story, DocumentField::GroupID)},
                  {CodingField::StartChar, start}, {CodingField::FinishChar, end},
                  {CodingField::StartPara, ParagraphOfPosition(start, true, paragraphs)},
                  {CodingField::FinishPara, ParagraphOfPosition(end, false, paragraphs)},
@@ -686,22 +687,28 @@ protected:
         maker.CloseDatabase();
     }
 
-    void ShowStory()
+    /// The story shown, from the project at `file` (default: the study's).
+    void ShowStory(QString file = {})
     {
-        OpenThroughMenu(path);
-        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+        if (file.isEmpty())
+            file = path;
+        OpenThroughMenu(file);
+        ASSERT_EQ(OpenPath(), file) << messages.texts.join(u'\n').toStdString();
         OpenFromTree(story);
         ASSERT_EQ(browser().GetShownDocument(), story);
     }
-    void Reopen()
+    /// Another project opened, then the story again.
+    void Reopen(const QString& file = {})
     {
         const QString other = dir.file(QStringLiteral("Other.kv4"));
-        CKorDoc maker;
-        ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
-        maker.CloseDatabase();
+        if (!QFileInfo::exists(other)) {
+            CKorDoc maker;
+            ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
+            maker.CloseDatabase();
+        }
         OpenThroughMenu(other);
         ASSERT_EQ(OpenPath(), other);
-        ShowStory();
+        ShowStory(file);
     }
 
     void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&text(), Qt::Key(key), modifiers); }
@@ -922,9 +929,9 @@ protected:
             stored.append(QStringLiteral("%1 %2-%3").arg(label)
                               .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartPara))
                               .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishPara)));
-            shown.append(QStringLiteral("%1 %2-%3").arg(label)
-                             .arg(browser().GetParagraphAt(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar), true, 0, 0))
-                             .arg(browser().GetParagraphAt(db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar), false, 0, 0)));
+            const auto [first, last] = browser().CodingParagraphs(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar),
+                                                                  db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar));
+            shown.append(QStringLiteral("%1 %2-%3").arg(label).arg(first).arg(last));
         }
         for (auto it = memoLabels.cbegin(); it != memoLabels.cend(); ++it) {
             stored.append(QStringLiteral("memo %1 %2").arg(it.value()).arg(db().GetIntValue(ObjectKind::Memos, it.key(), MemoField::Paragraph)));
@@ -940,7 +947,7 @@ protected:
     QList<int> origins;
 };
 
-void EditsKeepTheirPlaces::DeleteRow(int row)
+void StoryEditing::DeleteRow(int row)
 {
     QTextTable* table = nullptr;
     for (QTextFrame* frame : text().document()->rootFrame()->childFrames())
@@ -949,6 +956,15 @@ void EditsKeepTheirPlaces::DeleteRow(int row)
     ASSERT_NE(table, nullptr);
     table->removeRows(row, 1);
 }
+
+class EditsKeepTheirPlaces : public StoryEditing, public ::testing::WithParamInterface<KeptCase> {
+protected:
+    void SetUp() override
+    {
+        StoryEditing::SetUp();
+        MakeStory(GetParam().withTable);
+    }
+};
 
 }  // namespace
 
@@ -1049,6 +1065,77 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"WithATableDeleteARow", true, {Step::DeleteTheSecondRow}},
         KeptCase{"WithATableDeleteTheTable", true, {Step::DeleteTheTable}}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+// A coding of the paragraph end between two paragraphs (of an empty
+// paragraph, which the browser does not number) spans both: its first
+// paragraph is never after its last. What is stored on it is what the
+// browser numbers, whether coded now or stored otherwise before, after an
+// edit far from it and after a reopen.
+TEST_F(StoryEditing, ACodingOfAnEmptyParagraphsEndStoresTheParagraphsShown)
+{
+    const QStringList paragraphs = {QStringLiteral("Interviewer: what came first?"), QString(),
+                                    QStringLiteral("P0007: the bees came first."), QString(),
+                                    QStringLiteral("Interviewer: and then?"), QString(),
+                                    QStringLiteral("P0007: the honey, much later.")};
+    const int firstGap = int(paragraphs[0].size()) + 1;   // the empty paragraph's end
+    const int secondGap = firstGap + 1 + int(paragraphs[2].size()) + 1;
+    qint32 stored = 0;
+    {
+        CKorDoc maker;
+        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
+        TopicDatabase& store = StoreAccess::Writable(maker);
+        story = doctest::AddRow(store, ObjectKind::Documents,
+                                {{DocumentField::GroupID, store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID)},
+                                 {DocumentField::Name, QStringLiteral("Gaps")},
+                                 {DocumentField::Text, doctest::RtfOf(paragraphs)}});
+        // As a coding was stored before: its paragraphs by other rules.
+        stored = doctest::AddRow(store, ObjectKind::Codings,
+                                 {{CodingField::Document, story}, {CodingField::Code, honey},
+                                  {CodingField::StartChar, firstGap}, {CodingField::FinishChar, firstGap + 1},
+                                  {CodingField::StartPara, 1}, {CodingField::FinishPara, 2},
+                                  {CodingField::IsText, 1}, {CodingField::Page, 1}});
+        maker.CloseDatabase();
+    }
+    ShowStory();
+    ASSERT_EQ(text().TextMap().text().mid(firstGap - 1, 3), QStringLiteral("\r\rP"));
+    // The other one coded now, in the browser.
+    text().SetSel(secondGap, secondGap + 1);
+    ASSERT_TRUE(DragNodeToText(*frame->CodeTree(), ObjectKind::Codes, bees, secondGap));
+    QList<qint32> keys = KeysOf(ObjectKind::Codings, CodingField::Document);
+    ASSERT_EQ(keys.size(), 2);
+
+    const auto paragraphsOf = [this](qint32 key) {
+        return std::pair<int, int>(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartPara),
+                                   db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishPara));
+    };
+    const auto shown = [this](qint32 key) {
+        return browser().CodingParagraphs(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar),
+                                          db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar));
+    };
+    const qint32 coded = keys[0] == stored ? keys[1] : keys[0];
+    EXPECT_EQ(paragraphsOf(coded), std::pair(2, 3));
+    EXPECT_EQ(shown(stored), std::pair(1, 2));
+
+    // A table pasted at the end.
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_TRUE(browser().IsEditMode());
+    QCoreApplication::processEvents();
+    text().setFocus();
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Paste(TableRtf({{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                    {QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")},
+                    {QStringLiteral("g"), QStringLiteral("h"), QStringLiteral("i")}}));
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_FALSE(browser().IsEditMode());
+    for (const qint32 key : {stored, coded}) {
+        EXPECT_EQ(paragraphsOf(key), shown(key)) << key;
+        EXPECT_LE(paragraphsOf(key).first, paragraphsOf(key).second) << key;
+    }
+
+    Reopen();
+    for (const qint32 key : {stored, coded})
+        EXPECT_EQ(paragraphsOf(key), shown(key)) << key;
+}
 
 // Each change of the text is kept in stored positions, in the order made,
 // for the document to follow; typing on and deleting on are one change

@@ -162,6 +162,26 @@ TEST(ParagraphMaps, ParagraphOfPosition)
     EXPECT_EQ(ParagraphOfPosition(70, true, table), 4);
 }
 
+// An extent's first paragraph is never after its last: one of only the CR
+// of a dropped empty paragraph spans the paragraphs on either side.
+TEST(ParagraphMaps, ParagraphsOfAnExtent)
+{
+    const ParagraphMap ranges{2, 4, 6, 9, 10, 10};   // two empty paragraphs first, one at 5
+    const struct {
+        qint32 start, finish;
+        std::pair<int, int> paragraphs;
+    } cases[] = {
+        {2, 4, {1, 1}},  {4, 5, {1, 1}},   // the CR closing paragraph 1
+        {5, 6, {1, 2}},                    // the empty paragraph's CR alone
+        {3, 9, {1, 2}},  {7, 11, {2, 3}},
+        {0, 1, {1, 1}},                    // before the first paragraph
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        EXPECT_EQ(ParagraphsOfExtent(c.start, c.finish, ranges), c.paragraphs);
+    }
+}
+
 TEST(ParagraphMaps, ParagraphOfPositionFollowsTheWalkOverEveryPair)
 {
     // The rule as a walk over the pairs; the lookup halves the map instead.
