@@ -175,8 +175,14 @@ public:
     bool CanCopy() const { return HasSelection(); }
     bool CanCut() const;
     bool CanPaste() const;
+    /// Undo and redo of the text while editing give back, with the text,
+    /// every stripe, memo, link and time mark as it stood before the change
+    /// undone (after the change redone), and the changes the document will
+    /// follow as they were then.
     bool CanUndo() const;
+    bool CanRedo() const;
     void Undo();
+    void Redo();
     void UndoAll();
     void WrapLines(int n);
     void BeginBulkUpdate();

@@ -11,6 +11,7 @@
 #include "ui/sidecolumng.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -102,20 +103,31 @@ void TextCoderWindow::Private::OnContentsChange(int from, int removed, int added
     // A pasted table brings positions that only the rich-edit text has (the
     // marks of its rows); deleting the last one takes them away.
     m_hasTables = HoldsTable(*document);
+    // The text's undo and redo give back the text only: what is anchored in
+    // it goes back to where it stood at the step reached, not where the
+    // change would move it. Only an undo leaves a redo behind and fewer
+    // steps than the last change reached.
+    const bool replayed = m_replayingHistory
+                          || (document->isRedoAvailable() && document->availableUndoSteps() < m_anchorHistory.Step());
     // Everything anchored moves by what really changed, counted in stored
     // positions: a table row counts its row marks too.
     const FollowedEdit followed = FollowEditText(from, removed, added);
     const TextEdit& edit = followed.edit;
-    if (edit.removed != 0 || edit.added != 0) {
-        TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, edit.position, edit.removed, edit.added);
-        if (m_textEdits.isEmpty() || !MergeTextEdit(m_textEdits.last(), edit))
-            m_textEdits.append(edit);
-    }
-    const int reported = followed.reportedEnd - followed.reportedStart;
-    if (reported > 0 && (followed.reportedStart != edit.position || reported != edit.added)) {
-        // The paragraphs reported may have taken a new format: the codings
-        // over them store their segments again.
-        TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, followed.reportedStart, reported, reported);
+    if (replayed) {
+        m_anchorHistory.Restore(document->availableUndoSteps(), Anchored());
+    } else {
+        if (edit.removed != 0 || edit.added != 0) {
+            TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, edit.position, edit.removed, edit.added);
+            if (m_textEdits.isEmpty() || !MergeTextEdit(m_textEdits.last(), edit))
+                m_textEdits.append(edit);
+        }
+        const int reported = followed.reportedEnd - followed.reportedStart;
+        if (reported > 0 && (followed.reportedStart != edit.position || reported != edit.added)) {
+            // The paragraphs reported may have taken a new format: the codings
+            // over them store their segments again.
+            TrackTextEdit(m_stripes, m_memos, m_links, m_timeMarks, followed.reportedStart, reported, reported);
+        }
+        m_anchorHistory.Record(document->availableUndoSteps(), Anchored());
     }
 
     // Paragraphs: a new or removed paragraph end rebuilds the table; other
@@ -186,6 +198,39 @@ TextCoderWindow::Private::FollowedEdit TextCoderWindow::Private::FollowEditText(
     }
     m_editText.replace(region.start, region.removed, after.data(), after.size());
     return {edit, FromDoc(from), FromDoc(from + added)};
+}
+
+AnchoredItems TextCoderWindow::Private::Anchored()
+{
+    return {m_stripes, m_memos, m_links, m_timeMarks, m_textEdits};
+}
+
+void TextCoderWindow::Private::ReplayTextHistory(bool redo, bool all)
+{
+    QTextDocument* document = m_text->document();
+    {
+        const QScopedValueRollback replaying(m_replayingHistory, true);
+        do {
+            if (redo ? !document->isRedoAvailable() : !document->isUndoAvailable())
+                break;
+            if (redo)
+                m_text->redo();
+            else
+                m_text->undo();
+        } while (all);
+    }
+    // Also where the step's change was no change of the text's characters.
+    if (m_anchorHistory.Restore(document->availableUndoSteps(), Anchored()))
+        ScheduleRelayout(true);
+}
+
+bool TextCoderWindow::Private::UndoKey(bool redo)
+{
+    if (redo)
+        q->Redo();
+    else
+        q->Undo();
+    return true;
 }
 
 void TextCoderWindow::Private::AfterTextChange()
@@ -499,13 +544,20 @@ bool TextCoderWindow::SetEditable(bool on)
     if (d->m_kind != RichText)
         return false;
     d->m_blockCount = d->m_text->document()->blockCount();
-    if (on && !d->m_text->Editable()) {
+    const bool starts = on && !d->m_text->Editable();
+    if (starts) {
         d->m_editStartLength = GetTextLength();
         d->TakeEditText();
     } else if (!on) {
         d->m_editText.clear();
     }
-    return d->m_text->SetEditable(on);
+    const bool changed = d->m_text->SetEditable(on);
+    // The text starts editing with no undo history, and ends it without one.
+    if (starts)
+        d->m_anchorHistory.Start(d->Anchored());
+    else if (!on)
+        d->m_anchorHistory.Clear();
+    return changed;
 }
 
 const QList<TextEdit>& TextCoderWindow::TextEdits() const
@@ -677,10 +729,21 @@ bool TextCoderWindow::CanUndo() const
     return IsEditMode() && d->m_text->document()->isUndoAvailable();
 }
 
+bool TextCoderWindow::CanRedo() const
+{
+    return IsEditMode() && d->m_text->document()->isRedoAvailable();
+}
+
 void TextCoderWindow::Undo()
 {
     if (CanUndo())
-        d->m_text->undo();
+        d->ReplayTextHistory(false, false);
+}
+
+void TextCoderWindow::Redo()
+{
+    if (CanRedo())
+        d->ReplayTextHistory(true, false);
 }
 
 void TextCoderWindow::UndoAll()
@@ -688,8 +751,7 @@ void TextCoderWindow::UndoAll()
     if (!CanUndo())
         return;
     d->m_text->setUpdatesEnabled(false);
-    while (d->m_text->document()->isUndoAvailable())
-        d->m_text->undo();
+    d->ReplayTextHistory(false, true);
     d->m_text->setUpdatesEnabled(true);
     Refresh(true);
 }

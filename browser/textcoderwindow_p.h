@@ -3,6 +3,7 @@
 // The state of the document browser behind its façade (textcoderwindow.h).
 
 #include "browser/textcoderwindow.h"
+#include "browser/anchorhistory.h"
 #include "browser/stripelayout.h"
 #include "foundation/textedit.h"
 
@@ -37,6 +38,7 @@ struct TextCoderWindow::Private : public RichViewOwner, public IDocumentViewerHo
     void HighlightSegment(qint32 codingId) override;
     void ScrollTextLines(int lines) override;
     void EnterPressed() override;
+    bool UndoKey(bool redo) override;
     void OnViewerNotice(int notice, qint32 value) override;
     void OnViewerScrolled() override;
     QString ViewerProjectIdentity() const override { return ProjectIdentity(); }
@@ -120,6 +122,12 @@ struct TextCoderWindow::Private : public RichViewOwner, public IDocumentViewerHo
     /// m_editText follows the change.
     FollowedEdit FollowEditText(int from, int removed, int added);
     void AfterTextChange();
+    /// The anchored items and the changes the document will follow.
+    AnchoredItems Anchored();
+    /// The text's undo (redo with `redo`) once, or while there is one with
+    /// `all`: the anchored items go back to where they stood at the step
+    /// reached.
+    void ReplayTextHistory(bool redo, bool all);
     void ScheduleRelayout(bool afterEdit);
     void RunScheduledRelayout();
     void RelayoutView();
@@ -238,6 +246,8 @@ struct TextCoderWindow::Private : public RichViewOwner, public IDocumentViewerHo
     int m_editStartLength = 0;
     QString m_editText;  // while editing: the rich-edit text as before the next change
     QList<TextEdit> m_textEdits;  // every change since the last stored commit, in stored positions
+    AnchorHistory m_anchorHistory;  // while editing: the anchored items at each undo step of the text
+    bool m_replayingHistory = false;  // an undo or redo of the text runs
     bool m_relayoutPending = false;
     bool m_relayoutAfterEdit = false;
     bool m_paragraphsDirty = false;

@@ -31,6 +31,13 @@ public:
     virtual void ZoomChanged() {}
     /// Enter went down in an editable text (the foot-switch event).
     virtual void EnterPressed() {}
+    /// The undo (with `redo` the redo) key went down in an editable text;
+    /// false leaves it to the text.
+    virtual bool UndoKey(bool redo)
+    {
+        Q_UNUSED(redo);
+        return false;
+    }
     /// A mouse button went down in a view: the owner becomes the active pane.
     virtual void Activate() {}
 

@@ -82,6 +82,12 @@ void CSideColumnG::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Delete)
         m_deleteTyped = true;
+    // The owner undoes what the text's undo does not: what it anchors there.
+    if (m_editable && m_owner && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        && m_owner->UndoKey(event->matches(QKeySequence::Redo))) {
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::Paste))
         CleanClipboardRtfLinks();
     CRichEditWnd::keyPressEvent(event);

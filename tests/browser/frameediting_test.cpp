@@ -12,6 +12,7 @@
 #include "app/framehelp.h"
 #include "browser/browserids.h"
 #include "browser/studyframe.h"
+#include "document/codings.h"
 #include "document/memosandlinks.h"
 #include "foundation/stringstore.h"
 #include "foundation/textedit.h"
@@ -28,6 +29,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
@@ -591,6 +593,10 @@ enum class Step {
     Backspace,
     PictureInsideACoding,
     PictureInACell,
+    DeleteAWholeCoding,      // "hives stood" selected whole and deleted
+    DeleteIntoACoding,       // from before "hives stood" into it
+    DeleteOverAMemoAndALink, // the memo at "Winter" and the link "came early" inside
+    TypeOverACodedWord,      // "honey" of a coding of "honey in the" typed over
 };
 
 struct KeptCase {
@@ -800,6 +806,22 @@ protected:
         case Step::Backspace:
             Key(Qt::Key_Backspace);
             return text().FromDocumentPosition(text().textCursor().position());
+        case Step::DeleteAWholeCoding:
+            text().SetSel(Find("hives stood"), Find("hives stood") + 11);
+            Key(Qt::Key_Delete);
+            break;
+        case Step::DeleteIntoACoding:
+            text().SetSel(Find("The hives"), Find("hives") + 3);
+            Key(Qt::Key_Delete);
+            break;
+        case Step::DeleteOverAMemoAndALink:
+            text().SetSel(Find("Fridays"), Find("that year"));
+            Key(Qt::Key_Delete);
+            break;
+        case Step::TypeOverACodedWord:
+            text().SetSel(Find("honey in"), Find("honey in") + 5);
+            QTest::keyClicks(&text(), QStringLiteral("mead"));
+            break;
         }
         return -1;
     }
@@ -1136,6 +1158,188 @@ TEST_F(StoryEditing, ACodingOfAnEmptyParagraphsEndStoresTheParagraphsShown)
     for (const qint32 key : {stored, coded})
         EXPECT_EQ(paragraphsOf(key), shown(key)) << key;
 }
+
+// ---- An undo of an edit gives back what the edit took ------------------------------------
+
+namespace {
+
+/// How the user takes the edit back.
+enum class TakeBack {
+    UndoKey,
+    UndoAllEdits,         // Edit ▸ Undo all edits
+    UndoKeyThenRedoKey,
+};
+
+struct UndoneEdit {
+    const char* name;
+    bool withTable;
+    Step edit;
+};
+
+const UndoneEdit kUndoneEdits[] = {
+    {"AWholeCoding", false, Step::DeleteAWholeCoding},
+    {"IntoACoding", false, Step::DeleteIntoACoding},
+    {"OverAMemoAndALink", false, Step::DeleteOverAMemoAndALink},
+    {"ATableHoldingCodings", true, Step::DeleteTheTable},
+    {"TypedOverACodedWord", false, Step::TypeOverACodedWord},
+};
+
+const char* const kTakeBackNames[] = {"UndoKey", "UndoAllEdits", "UndoKeyThenRedoKey"};
+
+void PrintTo(const UndoneEdit& edit, std::ostream* out)
+{
+    *out << edit.name;
+}
+
+void PrintTo(TakeBack takeBack, std::ostream* out)
+{
+    *out << kTakeBackNames[int(takeBack)];
+}
+
+using UndoneCase = std::tuple<UndoneEdit, TakeBack>;
+
+class UndoneEdits : public StoryEditing, public ::testing::WithParamInterface<UndoneCase> {
+protected:
+    void SetUp() override
+    {
+        StoryEditing::SetUp();
+        MakeStory(std::get<0>(GetParam()).withTable);
+        // The same project for the edit alone.
+        copy = dir.file(QStringLiteral("Alone.kv4"));
+        ASSERT_TRUE(QFile::copy(path, copy));
+    }
+    /// Every column of every coding, memo and link of the story, sorted;
+    /// a blob as its length and digest.
+    QStringList Rows()
+    {
+        QStringList rows;
+        const std::pair<qint32, qint32> topics[] = {{ObjectKind::Codings, CodingField::Document},
+                                                    {ObjectKind::Memos, MemoField::Document},
+                                                    {ObjectKind::Links, LinkField::Document}};
+        for (const auto& [topic, documentField] : topics) {
+            const TopicTable* table = db().GetTable(topic);
+            for (const qint32 key : KeysOf(topic, documentField)) {
+                QStringList columns{QString::number(topic)};
+                for (int i = 0; i < table->Fields().Count(); ++i) {
+                    const FieldDescriptor* field = table->Fields().GetAt(i);
+                    if (field->Type != FieldType::Blob) {
+                        columns.append(doctest::ValueOf(db(), topic, key, field->ID));
+                        continue;
+                    }
+                    const QByteArray blob = doctest::BlobOf(db(), topic, key, field->ID);
+                    columns.append(QStringLiteral("%1 bytes %2").arg(blob.size()).arg(
+                        QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Md5).toHex())));
+                }
+                rows.append(columns.join(u'|'));
+            }
+        }
+        // A row put back may stand elsewhere in its table.
+        rows.sort();
+        return rows;
+    }
+    /// What the rows were at each stage of a walk.
+    struct Walked {
+        QStringList beforeBatch;
+        QStringList beforeEdit;
+        QStringList afterEdit;     // and Edit text off
+        QStringList reopened;
+        QStringList batchUndone;   // or as they were when the undo refused
+        QString refusal;
+        QString text;              // stored after editing
+    };
+    /// With the project at `file`: a batch of Bees over the codings of
+    /// Honey, the edit (taken back as `takeBack` says, none without), Edit
+    /// text off, a reopen, and the batch's undo.
+    void Walk(const QString& file, Step edit, const TakeBack* takeBack, Walked& walked)
+    {
+        ASSERT_NO_FATAL_FAILURE(ShowStory(file));
+        walked.beforeBatch = Rows();
+        QList<qint32> honeyCodings;
+        for (const qint32 key : KeysOf(ObjectKind::Codings, CodingField::Document))
+            if (db().GetIntValue(ObjectKind::Codings, key, CodingField::Code) == honey)
+                honeyCodings.append(key);
+        ASSERT_GT(document.GetCodings().CodeSegments(honeyCodings, bees, 50).made, 0);
+        walked.beforeEdit = Rows();
+
+        frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+        ASSERT_TRUE(browser().IsEditMode());
+        QCoreApplication::processEvents();
+        text().setFocus();
+        const QString before = text().TextMap().text();
+        Do(edit);
+        ASSERT_NE(text().TextMap().text(), before);
+        if (takeBack) {
+            switch (*takeBack) {
+            case TakeBack::UndoKey:
+                Key(Qt::Key_Z, Qt::ControlModifier);
+                break;
+            case TakeBack::UndoAllEdits:
+                frametest::ClickMenuCommand(*frame, frametest::kEditMenu, BrowserCommand::UndoAll);
+                break;
+            case TakeBack::UndoKeyThenRedoKey: {
+                Key(Qt::Key_Z, Qt::ControlModifier);
+                const QKeyCombination redo = QKeySequence::keyBindings(QKeySequence::Redo).value(0)[0];
+                Key(redo.key(), redo.keyboardModifiers());
+                break;
+            }
+            }
+            EXPECT_EQ(text().TextMap().text() == before, *takeBack != TakeBack::UndoKeyThenRedoKey);
+        }
+        frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+        ASSERT_FALSE(browser().IsEditMode());
+        walked.afterEdit = Rows();
+        walked.text = StoredStory()->TextMap().text();
+        ASSERT_NO_FATAL_FAILURE(Reopen(file));
+        walked.reopened = Rows();
+        if (!document.GetCodings().UndoCodingAction(0, &walked.refusal)) {
+            ASSERT_FALSE(walked.refusal.isEmpty());
+        }
+        walked.batchUndone = Rows();
+    }
+
+    QString copy;
+};
+
+}  // namespace
+
+// An undo in Edit text gives back, with the text, every coding, memo and
+// link the edit deleted, shortened or moved: the same rows, not new ones;
+// a redo does the edit again as it did the first time. The document
+// follows the net change only: the undo of a batch coded before the edit
+// still puts back exactly what the batch changed.
+TEST_P(UndoneEdits, TheUndoGivesBackWhatTheEditTookAndTheRedoTakesItAgain)
+{
+    const auto& [edit, takeBack] = GetParam();
+    Walked alone;
+    if (takeBack == TakeBack::UndoKeyThenRedoKey) {
+        ASSERT_NO_FATAL_FAILURE(Walk(copy, edit.edit, nullptr, alone));
+    }
+    Walked walked;
+    ASSERT_NO_FATAL_FAILURE(Walk(path, edit.edit, &takeBack, walked));
+
+    ASSERT_NE(walked.beforeEdit, walked.beforeBatch);
+    if (takeBack == TakeBack::UndoKeyThenRedoKey) {
+        ASSERT_NE(alone.afterEdit, alone.beforeEdit);   // the edit changed what it met
+        EXPECT_EQ(walked.text, alone.text);
+        EXPECT_EQ(walked.afterEdit, alone.afterEdit);
+        EXPECT_EQ(walked.reopened, alone.afterEdit);
+        EXPECT_EQ(walked.refusal, alone.refusal);
+        EXPECT_EQ(walked.batchUndone, alone.batchUndone);
+    } else {
+        EXPECT_EQ(walked.refusal, QString());
+        EXPECT_EQ(walked.afterEdit, walked.beforeEdit);
+        EXPECT_EQ(walked.reopened, walked.beforeEdit);
+        EXPECT_EQ(walked.batchUndone, walked.beforeBatch);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameEditing, UndoneEdits,
+    ::testing::Combine(::testing::ValuesIn(kUndoneEdits),
+                       ::testing::Values(TakeBack::UndoKey, TakeBack::UndoAllEdits, TakeBack::UndoKeyThenRedoKey)),
+    [](const ::testing::TestParamInfo<UndoneCase>& info) {
+        return std::string(std::get<0>(info.param).name) + kTakeBackNames[int(std::get<1>(info.param))];
+    });
 
 // Each change of the text is kept in stored positions, in the order made,
 // for the document to follow; typing on and deleting on are one change

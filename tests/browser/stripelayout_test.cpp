@@ -1,3 +1,4 @@
+#include "browser/anchorhistory.h"
 #include "browser/browserids.h"
 #include "browser/stripelayout.h"
 
@@ -225,6 +226,73 @@ TEST(TextEdits, AMemoInsideADeletedRangeMovesToItsStart)
     TrackTextEdit(a.stripes, a.memos, a.links, nullptr, 12, 6, 0);
     EXPECT_EQ(a.memos[0].row.Pos, 12);
     EXPECT_TRUE(a.memos[0].editFlags & EditFlag::Edited);
+}
+
+// ---- Undo steps of the anchored items ---------------------------------------------------
+
+/// Each item as "start-end flags", stripes, memos, links, marks in turn.
+QStringList Places(const Anchors& a)
+{
+    QStringList places;
+    for (const StripeItem& s : a.stripes)
+        places << QStringLiteral("stripe %1 %2-%3 %4").arg(s.row.ID).arg(s.row.StartChar).arg(s.row.FinishChar).arg(s.editFlags);
+    for (const InTextMemoItem& m : a.memos)
+        places << QStringLiteral("memo %1 %2 %3").arg(m.row.ID).arg(m.row.Pos).arg(m.editFlags);
+    for (const LinkItem& l : a.links)
+        places << QStringLiteral("link %1 %2-%3 %4").arg(l.row.ID).arg(l.row.StartChar).arg(l.row.FinishChar).arg(l.editFlags);
+    for (const TimeMarkItem& m : a.marks)
+        places << QStringLiteral("mark %1 %2 %3").arg(m.id).arg(m.position).arg(m.editFlags);
+    return places;
+}
+
+// An undo lands on a step a change reached before; the deletion undone
+// gives every item back with its flags, a redo its changed place, and a new
+// change after an undo drops the steps only a redo reached.
+TEST(AnchorHistory, EachUndoStepGivesTheItemsBackAsTheyStood)
+{
+    Anchors a = MakeAnchors(10, 20);
+    a.stripes[0].row.ID = 7;
+    a.memos[0].row.ID = 8;
+    a.links[0].row.ID = 9;
+    a.marks[0].id = 10;
+    QList<TextEdit> edits;
+    const AnchoredItems items{a.stripes, a.memos, a.links, &a.marks, edits};
+    AnchorHistory history;
+    history.Start(items);
+    const QStringList start = Places(a);
+
+    const auto change = [&](int step, TextEdit edit) {
+        TrackTextEdit(a.stripes, a.memos, a.links, &a.marks, edit.position, edit.removed, edit.added);
+        edits << edit;
+        history.Record(step, items);
+    };
+    change(1, {2, 3, 0});
+    const QStringList moved = Places(a);
+    change(3, {5, 20, 0});   // one change of two undo entries: everything deleted
+    const QStringList deleted = Places(a);
+    ASSERT_NE(deleted, moved);
+
+    ASSERT_TRUE(history.Restore(1, items));
+    EXPECT_EQ(Places(a), moved);
+    EXPECT_EQ(edits, (QList<TextEdit>{{2, 3, 0}}));
+    ASSERT_TRUE(history.Restore(0, items));
+    EXPECT_EQ(Places(a), start);
+    EXPECT_TRUE(edits.isEmpty());
+    ASSERT_TRUE(history.Restore(3, items));   // redo
+    EXPECT_EQ(Places(a), deleted);
+    EXPECT_EQ(edits.size(), 2);
+
+    // An item added from outside meanwhile is found by its key and kept.
+    ASSERT_TRUE(history.Restore(1, items));
+    StripeItem added;
+    added.row.ID = 11;
+    added.row.StartChar = 0;
+    added.row.FinishChar = 2;
+    a.stripes.prepend(added);
+    change(2, {40, 0, 1});
+    ASSERT_TRUE(history.Restore(1, items));
+    EXPECT_EQ(Places(a), QStringList{QStringLiteral("stripe 11 0-2 0")} + moved);
+    EXPECT_FALSE(history.Restore(3, items));   // the new change dropped the redo
 }
 
 }  // namespace
