@@ -1661,7 +1661,17 @@ private:
     QTextBlockFormat blockFormat(int index) const;
     void insertRuns(const Item& item);
     void applyList(const Item& item);
+    struct TableCell {
+        std::vector<const Item*> paragraphs;
+    };
+    struct TableRow {
+        std::vector<TableCell> cells;
+        int rowDef = 0;
+    };
+    std::vector<TableRow> tableRows(size_t& i) const;
     void buildTable(size_t& i, bool afterMark);
+    void flattenTable(size_t& i, bool afterMark);
+    void insertParagraph(const Item& paragraph);
     QString imageName(const Image& image);
 
     Parser& m_parser;
@@ -1744,19 +1754,12 @@ void Builder::applyList(const Item& item)
     m_lists[key] = m_cursor.createList(format);
 }
 
-void Builder::buildTable(size_t& i, bool afterMark)
+// Rows of cells of paragraph items, up to the first paragraph outside.
+std::vector<Builder::TableRow> Builder::tableRows(size_t& i) const
 {
-    // Rows of cells of paragraph items, up to the first paragraph outside.
-    struct Cell {
-        std::vector<const Item*> paragraphs;
-    };
-    struct Row {
-        std::vector<Cell> cells;
-        int rowDef = 0;
-    };
-    std::vector<Row> rows;
-    Row row;
-    Cell cell;
+    std::vector<TableRow> rows;
+    TableRow row;
+    TableCell cell;
     const auto& items = m_parser.m_items;
     auto isTableItem = [&](const Item& item) {
         return item.row || m_parser.m_paraStates[size_t(item.para)].inTable;
@@ -1766,11 +1769,11 @@ void Builder::buildTable(size_t& i, bool afterMark)
         if (item.row) {
             if (!cell.paragraphs.empty())
                 row.cells.push_back(std::move(cell));
-            cell = Cell{};
+            cell = TableCell{};
             row.rowDef = item.rowDef;
             if (!row.cells.empty())
                 rows.push_back(std::move(row));
-            row = Row{};
+            row = TableRow{};
             continue;
         }
         cell.paragraphs.push_back(&item);
@@ -1779,17 +1782,30 @@ void Builder::buildTable(size_t& i, bool afterMark)
             if (cell.paragraphs.size() > 1 && item.runCount == 0)
                 cell.paragraphs.pop_back();
             row.cells.push_back(std::move(cell));
-            cell = Cell{};
+            cell = TableCell{};
         }
     }
     if (!cell.paragraphs.empty())
         row.cells.push_back(std::move(cell));
     if (!row.cells.empty())
         rows.push_back(std::move(row));
+    return rows;
+}
+
+void Builder::insertParagraph(const Item& paragraph)
+{
+    m_cursor.setBlockFormat(blockFormat(paragraph.para));
+    m_cursor.setBlockCharFormat(charFormat(paragraph.markFormat));
+    insertRuns(paragraph);
+}
+
+void Builder::buildTable(size_t& i, bool afterMark)
+{
+    const std::vector<TableRow> rows = tableRows(i);
     if (rows.empty())
         return;
     int columns = 1;
-    for (const Row& r : rows)
+    for (const TableRow& r : rows)
         columns = std::max(columns, int(r.cells.size()));
     QTextTableFormat format;
     format.setBorder(1);
@@ -1798,7 +1814,7 @@ void Builder::buildTable(size_t& i, bool afterMark)
     format.setCellPadding(2);
     // The widths come from the first row that bounds every column: a title
     // row of merged cells bounds fewer, and the table kept none of them.
-    const auto full = std::find_if(rows.cbegin(), rows.cend(), [this, columns](const Row& r) {
+    const auto full = std::find_if(rows.cbegin(), rows.cend(), [this, columns](const TableRow& r) {
         return int(m_parser.m_rowDefs[size_t(r.rowDef)].size()) == columns;
     });
     if (full != rows.cend()) {
@@ -1819,7 +1835,7 @@ void Builder::buildTable(size_t& i, bool afterMark)
     }
     QTextTable* table = m_cursor.insertTable(int(rows.size()), columns, format);
     for (int r = 0; r < int(rows.size()); ++r) {
-        const Row& tableRow = rows[size_t(r)];
+        const TableRow& tableRow = rows[size_t(r)];
         for (int c = 0; c < int(tableRow.cells.size()); ++c) {
             m_cursor = table->cellAt(r, c).firstCursorPosition();
             bool first = true;
@@ -1827,9 +1843,7 @@ void Builder::buildTable(size_t& i, bool afterMark)
                 if (!first)
                     m_cursor.insertBlock();
                 first = false;
-                m_cursor.setBlockFormat(blockFormat(paragraph->para));
-                m_cursor.setBlockCharFormat(charFormat(paragraph->markFormat));
-                insertRuns(*paragraph);
+                insertParagraph(*paragraph);
             }
         }
         const int used = std::max(1, int(tableRow.cells.size()));
@@ -1837,6 +1851,37 @@ void Builder::buildTable(size_t& i, bool afterMark)
             table->mergeCells(r, used - 1, 1, columns - used + 1);
     }
     m_cursor.setPosition(table->lastPosition() + 1);
+}
+
+// A table inside a cell would be a table in a table, which the rich-edit
+// text cannot hold. It becomes what a nested table of RTF reads as: each
+// cell's text ends with a tab (\nestcell), each row with a paragraph end
+// (\nestrow), the rows in paragraphs of their own as a table's are.
+void Builder::flattenTable(size_t& i, bool afterMark)
+{
+    const std::vector<TableRow> rows = tableRows(i);
+    if (rows.empty())
+        return;
+    if (afterMark || !m_cursor.atBlockStart())
+        m_cursor.insertBlock();
+    for (const TableRow& row : rows) {
+        for (const TableCell& cell : row.cells) {
+            bool first = true;
+            for (const Item* paragraph : cell.paragraphs) {
+                if (!first)
+                    m_cursor.insertBlock();
+                first = false;
+                // The cells of a row share its paragraph: the first one's
+                // format holds.
+                if (m_cursor.atBlockStart())
+                    insertParagraph(*paragraph);
+                else
+                    insertRuns(*paragraph);
+            }
+            m_cursor.insertText(QString(QChar(kTab)), charFormat(cell.paragraphs.back()->markFormat));
+        }
+        m_cursor.insertBlock();
+    }
 }
 
 void Builder::build()
@@ -1858,7 +1903,10 @@ void Builder::build()
         }
         if (item.row || m_parser.m_paraStates[size_t(item.para)].inTable) {
             // The waiting mark becomes Qt's block end before the table.
-            buildTable(i, needBlock);
+            if (!m_whole && m_cursor.currentTable())
+                flattenTable(i, needBlock);
+            else
+                buildTable(i, needBlock);
             needBlock = false;
             first = false;
             continue;

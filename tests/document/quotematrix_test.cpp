@@ -211,4 +211,25 @@ TEST(ConditionLabels, OperatorsAndTheRowsOwnText)
     }
 }
 
+
+// A segment that holds a table goes into its cell as text, each cell's
+// words ending with a tab and each row with a paragraph end, as the reader
+// flattens a table in a table; none of its words is lost.
+TEST_F(QuoteMatrixTest, ASegmentHoldingATableKeepsItsWordsInTheCell)
+{
+    const qint32 doc1 = AddSiteDocument(QStringLiteral("Doc1"), QStringLiteral("X"));
+    const qint32 code = AddCode(QStringLiteral("Trust"));
+    AddCoding(doc1, code, 0, 3,
+              {{CodingField::StartPara, 2}, {CodingField::FinishPara, 4}, {CodingField::IsText, 1},
+               {CodingField::Text, QByteArray("{\\rtf1\\ansi abc\\par\\trowd\\cellx1000\\cellx2000\\intbl Kay\\cell Ell"
+                                              "\\cell\\row\\pard def}")}});
+    QString written;
+    ASSERT_TRUE(AnalysisTable::ExportQuoteMatrix(doc, {SiteIs(QStringLiteral("X"))}, {code}, false, &written))
+        << messages.texts.join(u'\n').toStdString();
+    const QString text = WrittenText(written);
+    EXPECT_TRUE(text.contains(QStringLiteral("Trust") + kCellMark + QStringLiteral("abc\rKay\tEll\t\rdef\rDoc1, 2-4\r\r")
+                              + kCellMark))
+        << testutil::ShowControls(text).toStdString();
+}
+
 }  // namespace

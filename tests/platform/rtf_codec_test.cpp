@@ -885,4 +885,75 @@ TEST(RtfReader, MutatedInputFuzz)
     }
 }
 
+
+// RTF inserted inside a table cell (a paste, a drop, a selection replaced)
+// keeps every word: a table in it becomes the text a nested table of RTF
+// reads as, a tab after each cell and a paragraph end after each row, in
+// paragraphs of its own. So what the document shows is what is written and
+// read again; in the text outside tables a table stays a table.
+TEST(RtfReader, ATableInsertedInACellBecomesTextOfTheCell)
+{
+    const QByteArray grid("{\\rtf1\\ansi Before.\\par\\trowd\\cellx1000\\cellx2000\\intbl Aa\\cell Bb blue\\cell\\row"
+                          "\\pard After.\\par}");
+    const QByteArray twoByTwo("\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row"
+                              "\\trowd\\cellx1000\\cellx2000\\intbl c\\cell d\\cell\\row");
+    const QString rowStart = QString(QChar(rtf::kRowStart)) + u'\r';
+    const QString rowEnd = QString(QChar(rtf::kRowEnd)) + u'\r';
+    const QString cellEnd = QString(QChar(rtf::kCellEnd));
+    const QString flat = QStringLiteral("a\tb\t\rc\td\t\r");
+    /// The grid with its cells' texts.
+    const auto gridWith = [&](const QString& first, const QString& second) {
+        return "Before.\r" + rowStart + first + cellEnd + second + cellEnd + rowEnd + "After.";
+    };
+    const struct {
+        const char* name;
+        QString from, to;  // the selection: from the end of `from` to the start of `to` in the grid
+        QByteArray inserted;
+        QString text;
+        QByteArray nested;  // RTF of the grid with the same table nested: read as the same text
+    } cases[] = {
+        {"at the end of a cell", "blue", cellEnd, twoByTwo, gridWith("Aa", "Bb blue\r" + flat), {}},
+        {"between a cell's words", "Bb ", "blue", twoByTwo, gridWith("Aa", "Bb \r" + flat + "blue"),
+         "{\\rtf1\\ansi Before.\\par\\trowd\\cellx1000\\cellx2000\\intbl Aa\\cell Bb \\par\\itap2 a\\nestcell "
+         "b\\nestcell\\nestrow c\\nestcell d\\nestcell\\nestrow\\itap1 blue\\cell\\row\\pard After.\\par}"},
+        {"at the start of a cell", rowStart, "Aa", twoByTwo, gridWith(flat + "Aa", "Bb blue"), {}},
+        {"over a selection in a cell", "Bb ", cellEnd, twoByTwo, gridWith("Aa", "Bb \r" + flat), {}},
+        {"with paragraphs before and after", "Bb ", "blue", "x\\par " + twoByTwo + "\\pard y",
+         gridWith("Aa", "Bb x\r" + flat + "yblue"), {}},
+        {"a cell of two paragraphs and an empty cell", "blue", cellEnd,
+         "\\trowd\\cellx1000\\cellx2000\\intbl p\\par q\\cell\\cell\\row", gridWith("Aa", "Bb blue\rp\rq\t\t\r"), {}},
+        {"a table holding a table", "blue", cellEnd,
+         "\\trowd\\cellx1000\\cellx2000\\intbl o\\par\\itap2 n\\nestcell m\\nestcell\\nestrow\\itap1\\cell s\\cell\\row",
+         gridWith("Aa", "Bb blue\ro\rn\tm\t\ts\t\r"), {}},
+        {"in the text before the grid", "Before.", "\r", twoByTwo,
+         "Before.\r" + rowStart + "a" + cellEnd + "b" + cellEnd + rowEnd + rowStart + "c" + cellEnd + "d" + cellEnd
+             + rowEnd + "\r" + rowStart + "Aa" + cellEnd + "Bb blue" + cellEnd + rowEnd + "After.",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        ASSERT_TRUE(rtf::ReadRtf(grid, document).ok);
+        const rtf::RichTextMap map(document);
+        const qsizetype from = map.text().indexOf(c.from) + c.from.size();
+        QTextCursor cursor(&document);
+        cursor.setPosition(map.toDocument(int(from)));
+        cursor.setPosition(map.toDocument(int(map.text().indexOf(c.to, from))), QTextCursor::KeepAnchor);
+        ASSERT_TRUE(rtf::InsertRtf("{\\rtf1\\ansi " + c.inserted + "}", cursor).ok);
+
+        for (QTextFrame* frame : document.rootFrame()->childFrames())
+            for (QTextFrame* inner : frame->childFrames())
+                EXPECT_FALSE(qobject_cast<QTextTable*>(inner)) << "a table in a table, which no text holds";
+        EXPECT_EQ(testutil::ShowControls(RichText(document)).toStdString(), testutil::ShowControls(c.text).toStdString());
+        QTextDocument again;
+        ASSERT_TRUE(rtf::ReadRtf(rtf::WriteRtf(document), again).ok);
+        EXPECT_EQ(testutil::ShowControls(RichText(again)).toStdString(), testutil::ShowControls(c.text).toStdString());
+        if (c.nested.isEmpty())
+            continue;
+        QTextDocument imported;
+        ASSERT_TRUE(rtf::ReadRtf(c.nested, imported).ok);
+        EXPECT_EQ(testutil::ShowControls(RichText(imported)).toStdString(), testutil::ShowControls(c.text).toStdString());
+    }
+}
+
 }  // namespace
