@@ -240,10 +240,9 @@ TEST_F(UpgradeStepsPartTest, TheTextRepairsStoreWhatTheControlMeasures)
             const qint32 last = lowered(start + 7, e.breaks);
             EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartChar), QString::number(first));
             EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishChar), QString::number(last));
-            EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartPara),
-                      QString::number(ParagraphOfPosition(first, true, e.ranges)));
-            EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishPara),
-                      QString::number(ParagraphOfPosition(last, false, e.ranges)));
+            const auto [firstParagraph, lastParagraph] = ParagraphsOfExtent(first, last, e.ranges);
+            EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::StartPara), QString::number(firstParagraph));
+            EXPECT_EQ(Value(ObjectKind::Codings, coding, CodingField::FinishPara), QString::number(lastParagraph));
             if (e.length > 0) {
                 const double share = (last - first) * 100.0 / e.length;
                 EXPECT_NEAR(Value(ObjectKind::Codings, coding, CodingField::Coverage).toDouble(), share,

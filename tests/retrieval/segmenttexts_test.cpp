@@ -41,7 +41,7 @@ protected:
             const qint32 length = edit->GetTextLength();
             edit->SetSel(qBound(0, row.start, length), qBound(0, row.end, length));
             edit->StreamOutRtf(&texts[i], RtfOutOption::Selection | RtfOutOption::WithObjects);
-            paragraphs.back() = {ParagraphOfPosition(row.start, true, map), ParagraphOfPosition(row.end, false, map)};
+            paragraphs.back() = ParagraphsOfExtent(row.start, row.end, map);
         }
     }
     /// Reads the texts with each number of helper threads, with and without
