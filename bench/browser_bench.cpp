@@ -5,6 +5,8 @@
 //   to the first painted frame with its stripes: goal 0.5 s;
 // - one keystroke typed into it while editing, with the codings after it
 //   moved and the stripes laid out and painted again: goal 16 ms;
+// - a third of it deleted with the codings there, then undone by the key,
+//   the codings given back and painted: goal no slower than the deletion;
 // - a selection coded and its stripe shown: the coding built from the
 //   browser's answers, added through the project document (written and
 //   announced), the stripe laid out and painted: goal 20 ms;
@@ -269,6 +271,47 @@ void BM_KeystrokeWithStripes(benchmark::State& state)
     browser.SetEditable(false);
 }
 BENCHMARK(BM_KeystrokeWithStripes)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// A third of the text deleted while editing, a third of the codings with
+// it, and the undo key: the undo gives them back as well as the text.
+void BM_UndoADeletionOverCodings(benchmark::State& state)
+{
+    BrowserProject& project = BrowserProject::Get();
+    if (!project.Ok()) {
+        state.SkipWithError(project.Error().toUtf8().constData());
+        return;
+    }
+    TextCoderWindow& browser = project.Browser();
+    static_cast<void>(project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab));
+    browser.SetEditable(true);
+    CSideColumnG* text = browser.TextControl();
+    const int third = browser.GetTextLength() / 3;
+    const auto key = [text](Qt::Key code, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QApplication::sendEvent(text, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+        QApplication::sendEvent(text, &release);
+        QCoreApplication::processEvents();
+    };
+    double deletion = 0;
+    for (auto _ : state) {
+        text->SetSel(third, 2 * third);
+        text->ensureCursorVisible();
+        project.Paint();
+        QElapsedTimer timer;
+        timer.start();
+        key(Qt::Key_Delete, Qt::NoModifier);
+        project.Paint();
+        deletion += timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        key(Qt::Key_Z, Qt::ControlModifier);
+        project.Paint();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["deletion_ms"] = deletion / double(state.iterations());
+    browser.SetEditable(false);
+}
+BENCHMARK(BM_UndoADeletionOverCodings)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_CodeSelectionAndShowStripe(benchmark::State& state)
 {
