@@ -30,7 +30,7 @@
 //   goal 1,000 ms) and the count its last line reached;
 // - segment_report_rtf: the report with memos exported as an RTF file;
 // - segment_report_cancel: the print with memos cancelled in its window
-//   after 2 s: how long it took to stop (stop_ms), whether the print
+//   after 10 s: how long it took to stop (stop_ms), whether the print
 //   dialog came, and the resident memory before, at the cancel and after.
 // The code matrix and the prints run with (arg 1) and without (arg 0) the
 // frame's wait window, in the same run: with it within 1.1 times without.
@@ -569,15 +569,17 @@ void BM_WaitWindowWhileBuildingSegmentReport(benchmark::State& state)
     });
     double cancelMs = -1;
     double cancelMb = 0;
+    double closedMs = -1;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
-        if (cancelMs >= 0 || clock.elapsed() < 2000)
+        if (cancelMs >= 0 || clock.elapsed() < 10'000)
             return;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* wait = qobject_cast<CWaitWnd*>(widget);
                 wait && wait->isVisible() && wait->CancelButton() && wait->CancelButton()->isVisible()) {
                 cancelMs = clock.nsecsElapsed() / 1e6;
                 cancelMb = ResidentMegabytes();
+                QObject::connect(wait, &QObject::destroyed, [&] { closedMs = clock.nsecsElapsed() / 1e6; });
                 wait->CancelButton()->click();
                 return;
             }
@@ -616,10 +618,11 @@ void BM_WaitWindowWhileBuildingSegmentReport(benchmark::State& state)
         std::fprintf(stderr, "  file: %lld bytes\n", QFileInfo(program.answers.file).size());
     if (variant == kReportPrintCancelled) {
         state.counters["stop_ms"] = cancelMs < 0 ? -1 : result.ms - cancelMs;
+        state.counters["closed_ms"] = cancelMs < 0 || closedMs < 0 ? -1 : closedMs - cancelMs;
         state.counters["rss_at_cancel_mb"] = cancelMb;
-        std::fprintf(stderr, "  cancelled after %.0f ms, stopped %.0f ms later; resident %.0f MB before, %.0f MB at "
-                             "the cancel, %.0f MB after\n",
-                     cancelMs, result.ms - cancelMs, before, cancelMb, after);
+        std::fprintf(stderr, "  cancelled after %.0f ms, the window gone %.0f ms and the command ended %.0f ms later; "
+                             "resident %.0f MB before, %.0f MB at the cancel, %.0f MB after\n",
+                     cancelMs, closedMs - cancelMs, result.ms - cancelMs, before, cancelMb, after);
     }
 }
 BENCHMARK(BM_WaitWindowWhileBuildingSegmentReport)

@@ -36,6 +36,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr int kTextId = 7;
@@ -71,6 +73,14 @@ private:
     WaitWindowScope m_window;
     WaitCancelScope m_cancel;
 };
+
+/// A stopped report has freed its text, a great many small blocks among
+/// others still in use: the allocator keeps such pages unless asked to
+/// hand them back to the system.
+void GiveBackFreedMemory()
+{
+    malloc_trim(0);
+}
 
 // The strip's line icons: 0 group, 1 code, 2 paragraphs, 3 + the document
 // kind (rich text, PDF, picture, table).
@@ -1395,13 +1405,17 @@ bool SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
 
 bool SegmentsCtrl::Print(const QString& projectPath, bool withMemos, SegmentsRole* document)
 {
-    CPrintEngine engine(PrintTitle(projectPath), PrintDateText(), this);
+    auto engine = std::make_unique<CPrintEngine>(PrintTitle(projectPath), PrintDateText(), this);
     {
         const ReportWait waiting(LoadString(RetrievalText::PreparingPrint));
-        if (!BuildReport(engine.RichEdit(), withMemos, document))
+        if (!BuildReport(engine->RichEdit(), withMemos, document)) {
+            // Freeing a long report takes a while: the window stays meanwhile.
+            engine.reset();
+            GiveBackFreedMemory();
             return false;
+        }
     }
-    return engine.Print();
+    return engine->Print();
 }
 
 bool SegmentsCtrl::ExportRtf(const QString& path, SegmentsRole* document)
@@ -1416,19 +1430,22 @@ bool SegmentsCtrl::ExportRtf(const QString& path, SegmentsRole* document)
         report->LimitText(10'000'000);
         report->SetLayoutWidth(500);
         cancelled = !BuildReport(*report, withMemos, document);
+        QByteArray bytes;
         if (!cancelled) {
             // Writing out names the file alone: it counts nothing.
             ExportWait::ShowHeading();
-            QByteArray bytes;
             report->StreamOutRtf(&bytes, RtfOutOption::WithObjects);
-            report.reset();
             cancelled = waiting.Cancelled();
-            if (!cancelled) {
-                CompleteSaveFile file(path);
-                written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.CommitComplete();
-                if (!written)
-                    error = file.errorString();
-            }
+        }
+        // Freeing a long report takes a while: the window stays meanwhile.
+        report.reset();
+        if (cancelled) {
+            GiveBackFreedMemory();
+        } else {
+            CompleteSaveFile file(path);
+            written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.CommitComplete();
+            if (!written)
+                error = file.errorString();
         }
     }
     // The window is gone before the user is told.
