@@ -1432,9 +1432,18 @@ bool SegmentsCtrl::ExportRtf(const QString& path, SegmentsRole* document)
         cancelled = !BuildReport(*report, withMemos, document);
         QByteArray bytes;
         if (!cancelled) {
-            // Writing out names the file alone: it counts nothing.
+            // Writing out names the file alone, at once: it counts nothing,
+            // but takes seconds of a long report, the window painted and its
+            // Cancel taken meanwhile.
             ExportWait::ShowHeading();
-            report->StreamOutRtf(&bytes, RtfOutOption::WithObjects);
+            if (IWaitWindow* window = GetWaitWindow())
+                window->Pump();
+            rtf::WriteOptions options;
+            options.keepGoing = [] {
+                KeepWaitWindowPainted();
+                return !WaitCancelAsked();
+            };
+            bytes = rtf::WriteRtf(*report->GetDocument(), options);
             cancelled = waiting.Cancelled();
         }
         // Freeing a long report takes a while: the window stays meanwhile.

@@ -472,13 +472,15 @@ TEST_F(WaitProgressTest, TheSegmentReportCountsItsSegmentsBeforeThePrintAndTheFi
 // The report's window offers its Cancel from its first count on; a click on
 // it, or Escape, stops the build: no print dialog and nothing printed, or
 // no file written (an old one stays as it was) and the user told so. So
-// does a Cancel taken at the last count, once the report is whole.
+// does a Cancel taken at the last count, once the report is whole, and one
+// taken while the RTF is written out, when the window names the file alone.
 TEST_F(WaitProgressTest, TheSegmentReportStopsAtItsCancelAndPrintsOrWritesNothing)
 {
     RetrieveAll();
     const QString name = QStringLiteral("segments.rtf");
     const QString target = dir.file(name);
-    enum class Stop { Button, Escape, LastCount };
+    const QString writing = LoadString(TableWriterText::ExportListHeading).arg(LoadString(SharedText::Codings), name);
+    enum class Stop { Button, Escape, LastCount, Writing };
     const struct {
         const char* name;
         int command;
@@ -491,6 +493,8 @@ TEST_F(WaitProgressTest, TheSegmentReportStopsAtItsCancelAndPrintsOrWritesNothin
         {"RTF export, the Cancel button", kSegmentsExport, Stop::Button, {}},
         {"RTF export over an old file, Escape", kSegmentsExport, Stop::Escape, "{\\rtf1 the old report\\par}"},
         {"RTF export over an old file, a Cancel at the last count", kSegmentsExport, Stop::LastCount,
+         "{\\rtf1 the old report\\par}"},
+        {"RTF export over an old file, the Cancel button as the file is written", kSegmentsExport, Stop::Writing,
          "{\\rtf1 the old report\\par}"},
     };
     for (const auto& c : cases) {
@@ -506,7 +510,7 @@ TEST_F(WaitProgressTest, TheSegmentReportStopsAtItsCancelAndPrintsOrWritesNothin
         }
         messages.texts.clear();
         testutil::PrintCapture capture(dir.path());
-        const QString first = print ? PrintLine(0) : ExportLine(name, 0);
+        const QString first = c.stop == Stop::Writing ? writing : print ? PrintLine(0) : ExportLine(name, 0);
         QString shown;
         std::optional<testutil::RecordingWaitHost> host;
         QTimer user;
@@ -519,7 +523,8 @@ TEST_F(WaitProgressTest, TheSegmentReportStopsAtItsCancelAndPrintsOrWritesNothin
                     return;
                 for (QWidget* widget : QApplication::topLevelWidgets())
                     if (auto* wait = qobject_cast<CWaitWnd*>(widget);
-                        wait && wait->isVisible() && wait->CancelButton() && wait->CancelButton()->isVisible()) {
+                        wait && wait->isVisible() && wait->CancelButton() && wait->CancelButton()->isVisible()
+                        && (c.stop != Stop::Writing || wait->Text() == writing)) {
                         shown = wait->Text();
                         if (c.stop == Stop::Escape)
                             QTest::keyClick(frame.get(), Qt::Key_Escape);
@@ -538,7 +543,7 @@ TEST_F(WaitProgressTest, TheSegmentReportStopsAtItsCancelAndPrintsOrWritesNothin
             EXPECT_EQ(host->texts.value(1), first);
             host.reset();
         } else {
-            EXPECT_EQ(shown, first) << "the Cancel was offered with the first count";
+            EXPECT_EQ(shown, first) << "the Cancel was offered with the first line";
         }
         EXPECT_EQ(capture.dialogs, 0);
         EXPECT_TRUE(capture.files.isEmpty());
