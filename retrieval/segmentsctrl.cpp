@@ -1451,6 +1451,7 @@ bool SegmentsCtrl::ExportRtf(const QString& path, SegmentsRole* document)
         if (cancelled) {
             GiveBackFreedMemory();
         } else {
+            KeepWaitWindowPainted();
             CompleteSaveFile file(path);
             written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.CommitComplete();
             if (!written)
