@@ -170,8 +170,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* window = qobject_cast<CWaitWnd*>(watched);
-        if (!window)
+        // A window being destroyed is a plain widget by the time it hides:
+        // unseen, that hiding left its time on the window's last repaint.
+        const bool destroyed = !window && watched == m_window && event->type() == QEvent::Hide;
+        if (!window && !destroyed)
             return false;
+        if (window)
+            m_window = window;
         const double now = Now();
         switch (event->type()) {
         case QEvent::Show:
@@ -221,6 +226,7 @@ private:
     double Now() const { return m_clock.nsecsElapsed() / 1e6; }
 
     Result m_result;
+    const QObject* m_window = nullptr;   ///< the wait window seen last; compared only
     QElapsedTimer m_clock;
     double m_last = 0;
     double m_lastLine = 0;   ///< when the line last changed
