@@ -21,7 +21,17 @@
 // - code_matrix: the code matrix of every document by every code, from its
 //   command to the painted window;
 // - pdf_print: 3 pages of a PDF document printed to a PDF file at printer
-//   resolution.
+//   resolution;
+// - segment_report_print, segment_report_print_memos: every document and
+//   every code activated, the retrieved segments printed from the File
+//   menu without and with their memos: the report built under its wait
+//   window up to the print dialog (report_ms; the dialog is cancelled, so
+//   no page is printed), when the window first showed (first_shown_ms,
+//   goal 1,000 ms) and the count its last line reached;
+// - segment_report_rtf: the report with memos exported as an RTF file;
+// - segment_report_cancel: the print with memos cancelled in its window
+//   after 10 s: how long it took to stop (stop_ms), whether the print
+//   dialog came, and the resident memory before, at the cancel and after.
 // The code matrix and the prints run with (arg 1) and without (arg 0) the
 // frame's wait window, in the same run: with it within 1.1 times without.
 // The imports, each into a new project under a main window of its own:
@@ -40,6 +50,7 @@
 #include "app/mainapp.h"
 #include "app/mainframe.h"
 #include "app/toolcommands.h"
+#include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
 #include "bench/importsources.h"
 #include "bench/longcodedtext.h"
@@ -48,6 +59,7 @@
 #include "bench/programstart.h"
 #include "browser/pdfviewerwnd.h"
 #include "browser/textcoderwindow.h"
+#include "document/activation.h"
 #include "document/kordoc.h"
 #include "document/openmode.h"
 #include "document/storeaccess.h"
@@ -61,6 +73,7 @@
 #include "foundation/stringstore.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
+#include "retrieval/segmentsctrl.h"
 #include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
 #include "store/rowbuffer.h"
@@ -79,10 +92,12 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -98,9 +113,13 @@ public:
     MessageAnswer Ask(const QString& text, MessageButtons buttons, MessageKind, MessageAnswer defaultAnswer) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        if (buttons == MessageButtons::YesNo && yes)
+            return MessageAnswer::Yes;
         return buttons == MessageButtons::Ok ? MessageAnswer::Ok : defaultAnswer;
     }
     QStringList PromptFiles(const FilePrompt&) override { return {file}; }
+    /// Questions of yes and no answered yes rather than by their default.
+    bool yes = false;
     MessageAnswer AskQuestion(const QuestionPrompt&) override { return MessageAnswer::Yes; }
     MessageAnswer Confirm(const ConfirmPrompt&) override { return MessageAnswer::Ok; }
 
@@ -151,8 +170,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* window = qobject_cast<CWaitWnd*>(watched);
-        if (!window)
+        // A window being destroyed is a plain widget by the time it hides:
+        // unseen, that hiding left its time on the window's last repaint.
+        const bool destroyed = !window && watched == m_window && event->type() == QEvent::Hide;
+        if (!window && !destroyed)
             return false;
+        if (window)
+            m_window = window;
         const double now = Now();
         switch (event->type()) {
         case QEvent::Show:
@@ -202,6 +226,7 @@ private:
     double Now() const { return m_clock.nsecsElapsed() / 1e6; }
 
     Result m_result;
+    const QObject* m_window = nullptr;   ///< the wait window seen last; compared only
     QElapsedTimer m_clock;
     double m_last = 0;
     double m_lastLine = 0;   ///< when the line last changed
@@ -517,6 +542,103 @@ void BM_WaitWindowWhilePrintingCodedText(benchmark::State& state)
     Report(state, WithOrWithout(state, "coded_print", "coded_print_without_window"), result);
 }
 BENCHMARK(BM_WaitWindowWhilePrintingCodedText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+enum SegmentReport { kReportPrint, kReportPrintWithMemos, kReportRtfWithMemos, kReportPrintCancelled };
+const char* const kSegmentReportNames[] = {"segment_report_print", "segment_report_print_memos", "segment_report_rtf",
+                                           "segment_report_cancel"};
+
+/// The report of every retrieved segment of the large project, from its
+/// command in the File menu (arg: SegmentReport).
+void BM_WaitWindowWhileBuildingSegmentReport(benchmark::State& state)
+{
+    Program program(state);
+    if (!program.app)
+        return;
+    CMainFrame* frame = program.Frame();
+    CKorDoc* doc = frame->Document();
+    doc->GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true);
+    doc->GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true);
+    QCoreApplication::processEvents();
+    const int segments = frame->Segments()->GetSegmentCount();
+    if (segments == 0) {
+        state.SkipWithError("nothing retrieved");
+        return;
+    }
+    const auto variant = SegmentReport(state.range(0));
+    QElapsedTimer clock;
+    // The dialog ends the report's build; printing 300,000 segments is not
+    // what is measured here.
+    double dialogMs = -1;
+    const PrintDialogRunner previous = SetPrintDialogRunner([&](QPrinter&, QWidget*) {
+        dialogMs = clock.nsecsElapsed() / 1e6;
+        return false;
+    });
+    double cancelMs = -1;
+    double cancelMb = 0;
+    double closedMs = -1;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (cancelMs >= 0 || clock.elapsed() < 10'000)
+            return;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* wait = qobject_cast<CWaitWnd*>(widget);
+                wait && wait->isVisible() && wait->CancelButton() && wait->CancelButton()->isVisible()) {
+                cancelMs = clock.nsecsElapsed() / 1e6;
+                cancelMb = ResidentMegabytes();
+                QObject::connect(wait, &QObject::destroyed, [&] { closedMs = clock.nsecsElapsed() / 1e6; });
+                wait->CancelButton()->click();
+                return;
+            }
+    });
+    if (variant == kReportPrintCancelled)
+        user.start(50);
+    program.answers.yes = variant == kReportRtfWithMemos;
+    program.answers.file = program.out.filePath(QStringLiteral("segments.rtf"));
+    const int command = variant == kReportPrint ? 606 : variant == kReportRtfWithMemos ? 616 : 608;
+    const double before = ResidentMegabytes();
+    RepaintWatch watch;
+    RepaintWatch::Result result;
+    for (auto _ : state)
+        result = watch.Run([&] {
+            clock.start();
+            Choose(frame, 0, 0, 0, command);
+        });
+    user.stop();
+    SetPrintDialogRunner(previous);
+    const double after = ResidentMegabytes();
+    state.counters["segments"] = segments;
+    state.counters["first_shown_ms"] = result.firstShown;
+    state.counters["report_ms"] = dialogMs;
+    // The RTF file is written out under the heading alone, after the count.
+    int lastCount = -1;
+    for (qsizetype i = result.texts.size() - 1; i >= 0 && lastCount < 0; --i)
+        lastCount = CountOf(result.texts.at(i));
+    state.counters["last_count"] = lastCount;
+    state.counters["rss_before_mb"] = before;
+    state.counters["rss_after_mb"] = after;
+    const char* name = kSegmentReportNames[variant];
+    Report(state, name, result);
+    std::fprintf(stderr, "  %d segments; first shown after %.0f ms; print dialog after %.0f ms; last line \"%s\"\n",
+                 segments, result.firstShown, dialogMs, qPrintable(result.texts.value(result.texts.size() - 1)));
+    if (variant == kReportRtfWithMemos)
+        std::fprintf(stderr, "  file: %lld bytes\n", QFileInfo(program.answers.file).size());
+    if (variant == kReportPrintCancelled) {
+        state.counters["stop_ms"] = cancelMs < 0 ? -1 : result.ms - cancelMs;
+        state.counters["closed_ms"] = cancelMs < 0 || closedMs < 0 ? -1 : closedMs - cancelMs;
+        state.counters["rss_at_cancel_mb"] = cancelMb;
+        std::fprintf(stderr, "  cancelled after %.0f ms, the window gone %.0f ms and the command ended %.0f ms later; "
+                             "resident %.0f MB before, %.0f MB at the cancel, %.0f MB after\n",
+                     cancelMs, closedMs - cancelMs, result.ms - cancelMs, before, cancelMb, after);
+    }
+}
+BENCHMARK(BM_WaitWindowWhileBuildingSegmentReport)
+    ->Arg(kReportPrint)
+    ->Arg(kReportPrintWithMemos)
+    ->Arg(kReportRtfWithMemos)
+    ->Arg(kReportPrintCancelled)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 /// The code matrix from its command to the painted window; without
 /// activated documents no question comes first.

@@ -31,6 +31,7 @@ constexpr int Code = SharedText::Code;
 constexpr int MemosInReport = 102324;   ///< yes/no: memos in the RTF export
 constexpr int MemosInPrint = 604;       ///< yes/no: memos in the print-out
 constexpr int FileNotWritten = 192200;  ///< "%1" path, "%2" reason
+constexpr int PreparingPrint = 220413;  ///< wait heading while the report is laid out for a print
 // Retrieval-function dialog.
 constexpr int DialogCaption = 100426;
 constexpr int Ok = 100427;

@@ -4,7 +4,10 @@
 #include "document/segmentsrole.h"
 #include "foundation/messageservice.h"
 #include "foundation/programpaths.h"
+#include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
+#include "foundation/tablewriter.h"
+#include "foundation/waitwindow.h"
 #include "platform/files/completesavefile.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richtextmap.h"
@@ -33,6 +36,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr int kTextId = 7;
@@ -53,6 +58,29 @@ constexpr int kStripColumn = 0;
 constexpr int kTextColumn = 1;
 const QString kSection = QStringLiteral("SegmentsCtrl");
 const QString kSettingsKey = QStringLiteral("Settings");
+
+/// The wait window of a report that writes no file (a print), with the wait
+/// cursor and a Cancel: the heading stands before the report's count.
+class ReportWait {
+public:
+    explicit ReportWait(const QString& heading) : m_window(heading) { SetWaitHeading(heading); }
+    ~ReportWait() { SetWaitHeading(QString()); }
+    ReportWait(const ReportWait&) = delete;
+    ReportWait& operator=(const ReportWait&) = delete;
+
+private:
+    WaitCursor m_cursor;
+    WaitWindowScope m_window;
+    WaitCancelScope m_cancel;
+};
+
+/// A stopped report has freed its text, a great many small blocks among
+/// others still in use: the allocator keeps such pages unless asked to
+/// hand them back to the system.
+void GiveBackFreedMemory()
+{
+    malloc_trim(0);
+}
 
 // The strip's line icons: 0 group, 1 code, 2 paragraphs, 3 + the document
 // kind (rich text, PDF, picture, table).
@@ -1303,7 +1331,7 @@ bool SegmentsCtrl::OnPaneCommand(int id)
 
 // ---- The report ---------------------------------------------------------------------
 
-void SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, SegmentsRole* document)
+bool SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, SegmentsRole* document)
 {
     int selectionStart = 0;
     int selectionEnd = 0;
@@ -1317,12 +1345,28 @@ void SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
     headline.setForeground(QColor(64, 64, 64));
     QTextDocument* target = report.GetDocument();
     const QTextDocument& source = *m_text->document();
-    for (qsizetype i = 0; i < m_all.size(); ++i) {
-        const int index = IndexOfCoding(m_all.at(i).id);
+    // The wait window pumps between segments: the result is walked as it
+    // was when the report began.
+    const QList<Entry> all = m_all;
+    const int total = int(all.size());
+    ExportProgress progress(SharedText::CountOfTotal, total);
+    // The count shows, painted, from the start, and a Cancel is taken from
+    // then on, however few the segments.
+    SetWaitText(LoadString(SharedText::CountOfTotal).arg(0).arg(total));
+    if (IWaitWindow* window = GetWaitWindow())
+        window->Pump();
+    bool stopped = false;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        // The count is of the segments laid out before this one.
+        if (!progress.Step(int(i))) {
+            stopped = true;
+            break;
+        }
+        const int index = IndexOfCoding(all.at(i).id);
         const SegmentBoxItem* item = index >= 0 ? m_strip->Item(index) : nullptr;
         Loaded read;
-        const ShownSegment* segment = Segment(m_all.at(i).id);
-        if (!item && Read(m_all.at(i).topic, m_all.at(i).id, read))
+        const ShownSegment* segment = Segment(all.at(i).id);
+        if (!item && Read(all.at(i).topic, all.at(i).id, read))
             segment = &read.segment;
         if (!segment)
             continue;
@@ -1351,30 +1395,76 @@ void SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
         if (withMemos && document)
             static_cast<void>(document->WriteSegmentMemos(&report, segment->document, segment->start, segment->end));
     }
+    // A Cancel taken at the last count still stops the print or the file.
+    stopped = stopped || !progress.Step(total);
     m_text->SetSel(selectionStart, selectionEnd);
     m_text->setUpdatesEnabled(true);
     m_text->viewport()->update();
+    return !stopped;
 }
 
 bool SegmentsCtrl::Print(const QString& projectPath, bool withMemos, SegmentsRole* document)
 {
-    CPrintEngine engine(PrintTitle(projectPath), PrintDateText(), this);
-    BuildReport(engine.RichEdit(), withMemos, document);
-    return engine.Print();
+    auto engine = std::make_unique<CPrintEngine>(PrintTitle(projectPath), PrintDateText(), this);
+    {
+        const ReportWait waiting(LoadString(RetrievalText::PreparingPrint));
+        if (!BuildReport(engine->RichEdit(), withMemos, document)) {
+            // Freeing a long report takes a while: the window stays meanwhile.
+            engine.reset();
+            GiveBackFreedMemory();
+            return false;
+        }
+    }
+    return engine->Print();
 }
 
 bool SegmentsCtrl::ExportRtf(const QString& path, SegmentsRole* document)
 {
-    CRichEditCtrlEx report;
-    report.LimitText(10'000'000);
-    report.SetLayoutWidth(500);
     const bool withMemos = document && AskYesNo(LoadString(RetrievalText::MemosInReport));
-    BuildReport(report, withMemos, document);
-    QByteArray bytes;
-    report.StreamOutRtf(&bytes, RtfOutOption::WithObjects);
-    CompleteSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.CommitComplete()) {
-        ShowMessage(LoadString(RetrievalText::FileNotWritten).arg(path, file.errorString()), MessageKind::Error);
+    bool written = false;
+    bool cancelled = false;
+    QString error;
+    {
+        ExportWait waiting(TableWriterText::ExportListHeading, LoadString(SharedText::Codings), path);
+        auto report = std::make_unique<CRichEditCtrlEx>();
+        report->LimitText(10'000'000);
+        report->SetLayoutWidth(500);
+        cancelled = !BuildReport(*report, withMemos, document);
+        QByteArray bytes;
+        if (!cancelled) {
+            // Writing out names the file alone, at once: it counts nothing,
+            // but takes seconds of a long report, the window painted and its
+            // Cancel taken meanwhile.
+            ExportWait::ShowHeading();
+            if (IWaitWindow* window = GetWaitWindow())
+                window->Pump();
+            rtf::WriteOptions options;
+            options.keepGoing = [] {
+                KeepWaitWindowPainted();
+                return !WaitCancelAsked();
+            };
+            bytes = rtf::WriteRtf(*report->GetDocument(), options);
+            cancelled = waiting.Cancelled();
+        }
+        // Freeing a long report takes a while: the window stays meanwhile.
+        report.reset();
+        if (cancelled) {
+            GiveBackFreedMemory();
+        } else {
+            KeepWaitWindowPainted();
+            CompleteSaveFile file(path);
+            written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.CommitComplete();
+            if (!written)
+                error = file.errorString();
+        }
+    }
+    // The window is gone before the user is told.
+    if (cancelled) {
+        TellExportCancelled(path);
+        return false;
+    }
+    if (!written) {
+        ShowMessage(LoadString(RetrievalText::FileNotWritten).arg(path, error), MessageKind::Error);
         return false;
     }
     if (m_openFile)

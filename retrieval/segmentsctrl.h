@@ -114,17 +114,22 @@ public:
     /// the coding's fields. False after the last box.
     bool GetNextSegmentCoding(CodingRecord& record, bool restart);
     /// The segment report as RTF: asks whether memos go in when a document
-    /// is given, writes the file through a temporary one and opens it.
-    /// False (with the file error shown) when it could not be written.
+    /// is given, builds it under the wait window of a list's export and
+    /// writes the file through a temporary one and opens it. False (with
+    /// the file error shown) when it could not be written, or when the user
+    /// cancelled (told once the window is gone; the file is not touched).
     bool ExportRtf(const QString& path, SegmentsRole* document);
     /// Prints the report (the memos too when asked and a document is
-    /// given) under the print title of the project file; false when the
-    /// print dialog was cancelled.
+    /// given) under the print title of the project file; the report is
+    /// built under a wait window before the print dialog. False when the
+    /// build or the print dialog was cancelled.
     bool Print(const QString& projectPath, bool withMemos, SegmentsRole* document);
     /// Appends the report of every box to the control: a headline block,
     /// the segment's text, and with memos and a document the memos anchored
-    /// in the segment.
-    void BuildReport(CRichEditCtrlEx& report, bool withMemos, SegmentsRole* document);
+    /// in the segment. A shown wait window counts the segments from the
+    /// start; false when its Cancel stopped the build (the control then
+    /// holds part of the report).
+    bool BuildReport(CRichEditCtrlEx& report, bool withMemos, SegmentsRole* document);
     /// Highlights one box (-1: none), removing the previous highlight.
     void HighlightStripItem(int index);
     void CopyToClipboard();

@@ -110,6 +110,7 @@ private:
     int m_from, m_to;
     bool m_whole;
     WriteOptions m_options;
+    bool m_stopped = false;  // keepGoing said no
     QByteArray m_out;
     bool m_delimit = false;  // a control word was written last: text needs a blank first
     CharProps m_props;
@@ -652,7 +653,11 @@ void Writer::writeFrame(const QTextFrame* frame)
 
 void Writer::writeChildren(QTextFrame::iterator it)
 {
-    for (; !it.atEnd(); ++it) {
+    for (; !it.atEnd() && !m_stopped; ++it) {
+        if (m_whole && m_options.keepGoing && !m_options.keepGoing()) {
+            m_stopped = true;
+            break;
+        }
         // Nothing from the range's end on is written: a part of a long
         // document stops there rather than walking the rest.
         if (!m_whole) {
@@ -744,6 +749,8 @@ QByteArray Writer::write()
             writeFrame(root);
         }
     }
+    if (m_stopped)
+        return {};
     QByteArray body;
     body.swap(m_out);
     m_delimit = false;

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class QFont;
 class QString;
 class QTextDocument;
@@ -19,6 +21,10 @@ struct WriteOptions {
     /// False: every picture is written as one blank, as rich-edit's "RTF
     /// without objects" does, so positions stay the same.
     bool withObjects = true;
+    /// Asked before each paragraph or table of the whole document, so that
+    /// a long writing can keep a window painted; false stops it, and the
+    /// result is empty. Not asked for a range.
+    std::function<bool()> keepGoing;
 };
 
 /// The whole document; every paragraph ends with \par (the last one's

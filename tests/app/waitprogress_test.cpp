@@ -9,6 +9,7 @@
 
 #include "app/chartcommands.h"
 #include "app/listwindows.h"
+#include "document/activation.h"
 #include "document/documentids.h"
 #include "document/openmode.h"
 #include "exchange/exchangeids.h"
@@ -21,12 +22,17 @@
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "retrieval/retrievalengine.h"
+#include "retrieval/retrievalids.h"
+#include "retrieval/segmentsctrl.h"
 #include "ui/commandtoolbar.h"
 #include "ui/waitwnd.h"
 #include "visual/chartbrowserdlg.h"
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QRegularExpression>
+
+#include <optional>
 
 using namespace frametest;
 
@@ -36,11 +42,14 @@ constexpr int kExportMenu = 200006;
 constexpr int kPrintMenu = 200007;
 constexpr int kProjectWorkbookCommand = 620;
 constexpr int kOpeningProject = 191613;
-constexpr int kPrintingPage = 218176;
 constexpr int kPreparingPrint = 218177;
 constexpr int kPrintingPageOf = 219200;
 constexpr int kMatrixCounting = 219201;
 constexpr int kMatrixTable = 219202;
+constexpr int kSegmentsPrint = 606;
+constexpr int kSegmentsPrintWithMemos = 608;
+constexpr int kSegmentsExport = 616;
+constexpr int kPreparingSegmentsPrint = 220413;
 
 /// The line of the frame's own wait window at each of its repaints.
 class PaintedLines : public QObject {
@@ -122,6 +131,25 @@ protected:
     void ClickMenu(int command)
     {
         ClickMenuBarCommand(*frame, command);
+    }
+
+    /// Every document and code activated: the six codings are retrieved.
+    void RetrieveAll()
+    {
+        ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::DocumentsRoot, 0, true));
+        ASSERT_TRUE(document.GetActivation().SetItemActivation(ObjectKind::CodeSystemRoot, 0, true));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frame->Segments()->GetSegmentCount(), 6);
+    }
+    /// The wait line of the segment report to `file` under its count.
+    static QString ExportLine(const QString& file, int done)
+    {
+        return Line(LoadString(TableWriterText::ExportListHeading).arg(LoadString(SharedText::Codings), file),
+                    LoadString(SharedText::CountOfTotal).arg(done).arg(6));
+    }
+    static QString PrintLine(int done)
+    {
+        return Line(LoadString(kPreparingSegmentsPrint), LoadString(SharedText::CountOfTotal).arg(done).arg(6));
     }
 
     /// The lines from the first that starts with `first` on.
@@ -404,4 +432,134 @@ TEST_F(WaitProgressTest, ImportsNameTheirWorkAndCountWhatTheyMade)
     const QString document = LoadString(ImportsText::XmlDocumentsProgress);
     EXPECT_TRUE(imported.contains(document.arg(1).arg(2))) << host.texts.join(u'|').toStdString();
     EXPECT_TRUE(imported.contains(document.arg(2).arg(2))) << host.texts.join(u'|').toStdString();
+}
+
+// The report of the retrieved segments is built under a window that counts
+// them from its first line on, before the print dialog (then the print's
+// own window counts its pages) and before the RTF file is written (then
+// under the heading alone).
+TEST_F(WaitProgressTest, TheSegmentReportCountsItsSegmentsBeforeThePrintAndTheFile)
+{
+    RetrieveAll();
+    {
+        testutil::PrintCapture capture(dir.path());
+        testutil::RecordingWaitHost host;
+        ClickSubmenuCommand(*frame, kFileMenu, kPrintMenu, kSegmentsPrintWithMemos);
+        ASSERT_EQ(capture.files.size(), 1);
+        EXPECT_EQ(host.opened, 2);
+        EXPECT_EQ(host.closed, 2);
+        const QString heading = LoadString(kPreparingSegmentsPrint);
+        EXPECT_EQ(host.texts.mid(0, 2), QStringList({heading, PrintLine(0)}));
+        const qsizetype built = host.texts.indexOf(PrintLine(6));
+        EXPECT_GT(built, 1) << host.texts.join(u'|').toStdString();
+        EXPECT_GT(host.texts.indexOf(LoadString(kPreparingPrint)), built) << host.texts.join(u'|').toStdString();
+    }
+    const QString file = dir.file(QStringLiteral("segments.rtf"));
+    messages.files.append({file});
+    messages.AddAnswers({MessageAnswer::Yes});   // with the memos
+    testutil::RecordingWaitHost host;
+    ClickSubmenuCommand(*frame, kFileMenu, kExportMenu, kSegmentsExport);
+    ASSERT_TRUE(QFile::exists(file)) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(host.opened, 1);
+    EXPECT_EQ(host.closed, 1);
+    const QString heading = LoadString(TableWriterText::ExportListHeading).arg(LoadString(SharedText::Codings),
+                                                                                QStringLiteral("segments.rtf"));
+    EXPECT_EQ(host.texts.mid(0, 2), QStringList({heading, ExportLine(QStringLiteral("segments.rtf"), 0)}));
+    EXPECT_TRUE(host.texts.contains(ExportLine(QStringLiteral("segments.rtf"), 6))) << host.texts.join(u'|').toStdString();
+    EXPECT_EQ(host.texts.value(host.texts.size() - 1), heading);
+}
+
+// The report's window offers its Cancel from its first count on; a click on
+// it, or Escape, stops the build: no print dialog and nothing printed, or
+// no file written (an old one stays as it was) and the user told so. So
+// does a Cancel taken at the last count, once the report is whole, and one
+// taken while the RTF is written out, when the window names the file alone.
+TEST_F(WaitProgressTest, TheSegmentReportStopsAtItsCancelAndPrintsOrWritesNothing)
+{
+    RetrieveAll();
+    const QString name = QStringLiteral("segments.rtf");
+    const QString target = dir.file(name);
+    const QString writing = LoadString(TableWriterText::ExportListHeading).arg(LoadString(SharedText::Codings), name);
+    enum class Stop { Button, Escape, LastCount, Writing };
+    const struct {
+        const char* name;
+        int command;
+        Stop stop;
+        QByteArray before;   // the file there before the export; none when empty
+    } cases[] = {
+        {"print, the Cancel button", kSegmentsPrint, Stop::Button, {}},
+        {"print with memos, Escape", kSegmentsPrintWithMemos, Stop::Escape, {}},
+        {"print, a Cancel at the last count", kSegmentsPrint, Stop::LastCount, {}},
+        {"RTF export, the Cancel button", kSegmentsExport, Stop::Button, {}},
+        {"RTF export over an old file, Escape", kSegmentsExport, Stop::Escape, "{\\rtf1 the old report\\par}"},
+        {"RTF export over an old file, a Cancel at the last count", kSegmentsExport, Stop::LastCount,
+         "{\\rtf1 the old report\\par}"},
+        {"RTF export over an old file, the Cancel button as the file is written", kSegmentsExport, Stop::Writing,
+         "{\\rtf1 the old report\\par}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool print = c.command != kSegmentsExport;
+        QFile::remove(target);
+        if (!c.before.isEmpty()) {
+            ASSERT_TRUE(testutil::WriteFile(target, c.before));
+        }
+        if (!print) {
+            messages.files.append({target});
+            messages.AddAnswers({MessageAnswer::Yes});   // with the memos
+        }
+        messages.texts.clear();
+        testutil::PrintCapture capture(dir.path());
+        const QString first = c.stop == Stop::Writing ? writing : print ? PrintLine(0) : ExportLine(name, 0);
+        QString shown;
+        std::optional<testutil::RecordingWaitHost> host;
+        QTimer user;
+        if (c.stop == Stop::LastCount) {
+            host.emplace();
+            host->cancelAt = print ? PrintLine(6) : ExportLine(name, 6);
+        } else {
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                if (!shown.isEmpty())
+                    return;
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* wait = qobject_cast<CWaitWnd*>(widget);
+                        wait && wait->isVisible() && wait->CancelButton() && wait->CancelButton()->isVisible()
+                        && (c.stop != Stop::Writing || wait->Text() == writing)) {
+                        shown = wait->Text();
+                        if (c.stop == Stop::Escape)
+                            QTest::keyClick(frame.get(), Qt::Key_Escape);
+                        else
+                            QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+                        return;
+                    }
+            });
+            user.start(0);
+        }
+        ClickSubmenuCommand(*frame, kFileMenu, print ? kPrintMenu : kExportMenu, c.command);
+        user.stop();
+        if (host) {
+            EXPECT_TRUE(host->cancel) << host->texts.join(u'|').toStdString();
+            EXPECT_EQ(host->opened, 1) << "the print's own window did not follow";
+            EXPECT_EQ(host->texts.value(1), first);
+            host.reset();
+        } else {
+            EXPECT_EQ(shown, first) << "the Cancel was offered with the first line";
+        }
+        EXPECT_EQ(capture.dialogs, 0);
+        EXPECT_TRUE(capture.files.isEmpty());
+        QStringList told;
+        if (!print)
+            told = QStringList({LoadString(RetrievalText::MemosInReport),
+                                LoadString(TableWriterText::ExportCancelled).arg(name)});
+        EXPECT_EQ(messages.texts, told);
+        if (c.before.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        } else {
+            EXPECT_EQ(testutil::ReadFile(target), c.before);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("segments*"), QStringLiteral("*.pdf")},
+                                             QDir::AllEntries | QDir::Hidden),
+                  c.before.isEmpty() ? QStringList() : QStringList{name});
+        EXPECT_EQ(GetWaitWindow(), nullptr);
+    }
 }

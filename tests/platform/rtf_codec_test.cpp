@@ -495,6 +495,28 @@ TEST(RtfWriter, SelectionAndObjects)
     EXPECT_TRUE(RichText(document).endsWith(QStringLiteral("fourtwo\rthr")));
 }
 
+// A long writing asks before each paragraph whether to go on: asked yes it
+// writes the same bytes; stopped it gives nothing, never a part that
+// would pass for the whole.
+TEST(RtfWriter, AWritingAskedToStopGivesNothing)
+{
+    QTextDocument document;
+    ASSERT_TRUE(rtf::ReadRtf("{\\rtf1\\ansi one\\par {\\b two}\\par three\\par}", document).ok);
+    const QByteArray whole = rtf::WriteRtf(document);
+    int asked = 0;
+    int stopAt = 0;   // the question answered no; 0: none
+    rtf::WriteOptions options;
+    options.keepGoing = [&] { return ++asked != stopAt; };
+    EXPECT_EQ(rtf::WriteRtf(document, options), whole);
+    EXPECT_EQ(asked, document.blockCount());
+    for (const int stop : {1, 3}) {
+        asked = 0;
+        stopAt = stop;
+        EXPECT_TRUE(rtf::WriteRtf(document, options).isEmpty()) << stop;
+        EXPECT_EQ(asked, stop);
+    }
+}
+
 // A selection inside one table cell is its text and formats only, so
 // putting it back adds no row and shifts nothing after it; a selection
 // across cells keeps the rows.
