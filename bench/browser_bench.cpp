@@ -236,18 +236,39 @@ void BM_OpenLargeDocumentInBrowser(benchmark::State& state)
 }
 BENCHMARK(BM_OpenLargeDocumentInBrowser)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_KeystrokeWithStripes(benchmark::State& state)
+/// The large document shown and being edited, its text; null, the
+/// benchmark skipped, without the project.
+CSideColumnG* EditLargeDocument(benchmark::State& state)
 {
     BrowserProject& project = BrowserProject::Get();
     if (!project.Ok()) {
         state.SkipWithError(project.Error().toUtf8().constData());
-        return;
+        return nullptr;
     }
-    TextCoderWindow& browser = project.Browser();
     // Set-up only: the steps below fail plainly without the document.
     static_cast<void>(project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab));
-    browser.SetEditable(true);
-    CSideColumnG* text = browser.TextControl();
+    project.Browser().SetEditable(true);
+    return project.Browser().TextControl();
+}
+
+/// A key pressed and let go in the text, and what follows once its edit is
+/// over.
+void PressKey(CSideColumnG* text, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& typed = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, typed);
+    QApplication::sendEvent(text, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, typed);
+    QApplication::sendEvent(text, &release);
+    QCoreApplication::processEvents();
+}
+
+void BM_KeystrokeWithStripes(benchmark::State& state)
+{
+    CSideColumnG* text = EditLargeDocument(state);
+    if (!text)
+        return;
+    BrowserProject& project = BrowserProject::Get();
+    TextCoderWindow& browser = project.Browser();
     // In the middle of the text, with half the codings after the caret.
     const int middle = browser.GetTextLength() / 2;
     text->SetSel(middle, middle);
@@ -257,13 +278,9 @@ void BM_KeystrokeWithStripes(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(text, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(text, &release);
         // The margins and the addresses in the text follow once the key's
         // edit is over.
-        QCoreApplication::processEvents();
+        PressKey(text, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         project.Paint();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
@@ -276,23 +293,12 @@ BENCHMARK(BM_KeystrokeWithStripes)->UseManualTime()->Iterations(50)->Unit(benchm
 // it, and the undo key: the undo gives them back as well as the text.
 void BM_UndoADeletionOverCodings(benchmark::State& state)
 {
-    BrowserProject& project = BrowserProject::Get();
-    if (!project.Ok()) {
-        state.SkipWithError(project.Error().toUtf8().constData());
+    CSideColumnG* text = EditLargeDocument(state);
+    if (!text)
         return;
-    }
+    BrowserProject& project = BrowserProject::Get();
     TextCoderWindow& browser = project.Browser();
-    static_cast<void>(project.Doc().SetOpenDocument(project.Large(), OpenMode::ActiveTab));
-    browser.SetEditable(true);
-    CSideColumnG* text = browser.TextControl();
     const int third = browser.GetTextLength() / 3;
-    const auto key = [text](Qt::Key code, Qt::KeyboardModifiers modifiers) {
-        QKeyEvent press(QEvent::KeyPress, code, modifiers);
-        QApplication::sendEvent(text, &press);
-        QKeyEvent release(QEvent::KeyRelease, code, modifiers);
-        QApplication::sendEvent(text, &release);
-        QCoreApplication::processEvents();
-    };
     double deletion = 0;
     for (auto _ : state) {
         text->SetSel(third, 2 * third);
@@ -300,11 +306,11 @@ void BM_UndoADeletionOverCodings(benchmark::State& state)
         project.Paint();
         QElapsedTimer timer;
         timer.start();
-        key(Qt::Key_Delete, Qt::NoModifier);
+        PressKey(text, Qt::Key_Delete, Qt::NoModifier);
         project.Paint();
         deletion += timer.nsecsElapsed() / 1e6;
         timer.restart();
-        key(Qt::Key_Z, Qt::ControlModifier);
+        PressKey(text, Qt::Key_Z, Qt::ControlModifier);
         project.Paint();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }

@@ -41,13 +41,7 @@ protected:
         maker.CloseDatabase();
     }
 
-    void ShowTable()
-    {
-        OpenThroughMenu(path);
-        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
-        OpenFromTree(table);
-        ASSERT_EQ(browser().GetShownDocument(), table);
-    }
+    void ShowTable() { ShowDocument(table); }
 
     /// The left edge of a character, where a click puts the caret before it.
     QPoint Before(int position) { return browsertest::PointOfPosition(text(), position) - QPoint(3, 0); }

@@ -30,7 +30,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QSpinBox>
@@ -253,14 +252,7 @@ const QByteArray kNewVersion = doctest::RtfOf({QStringLiteral("One."), QStringLi
 class EndOfTextEdits : public FrameEditing, public ::testing::WithParamInterface<EndEditCase> {
 protected:
     void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&text(), Qt::Key(key), modifiers); }
-    void Paste(const QByteArray& rtf = kPastedParagraphs)
-    {
-        auto* data = new QMimeData;
-        data->setData(QStringLiteral("text/rtf"), rtf);
-        QApplication::clipboard()->setMimeData(data);
-        Key(Qt::Key_V, Qt::ControlModifier);
-        QApplication::clipboard()->clear();
-    }
+    void Paste(const QByteArray& rtf = kPastedParagraphs) { PasteRtf(rtf); }
     void Edit(EndEdit edit)
     {
         const int end = text().GetTextLength();
@@ -694,38 +686,11 @@ protected:
     }
 
     /// The story shown, from the project at `file` (default: the study's).
-    void ShowStory(QString file = {})
-    {
-        if (file.isEmpty())
-            file = path;
-        OpenThroughMenu(file);
-        ASSERT_EQ(OpenPath(), file) << messages.texts.join(u'\n').toStdString();
-        OpenFromTree(story);
-        ASSERT_EQ(browser().GetShownDocument(), story);
-    }
-    /// Another project opened, then the story again.
-    void Reopen(const QString& file = {})
-    {
-        const QString other = dir.file(QStringLiteral("Other.kv4"));
-        if (!QFileInfo::exists(other)) {
-            CKorDoc maker;
-            ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
-            maker.CloseDatabase();
-        }
-        OpenThroughMenu(other);
-        ASSERT_EQ(OpenPath(), other);
-        ShowStory(file);
-    }
+    void ShowStory(const QString& file = {}) { ShowDocument(story, file); }
+    void Reopen(const QString& file = {}) { ReopenDocument(story, file); }
 
     void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&text(), Qt::Key(key), modifiers); }
-    void Paste(const QByteArray& rtf)
-    {
-        auto* data = new QMimeData;
-        data->setData(QStringLiteral("text/rtf"), rtf);
-        QApplication::clipboard()->setMimeData(data);
-        Key(Qt::Key_V, Qt::ControlModifier);
-        QApplication::clipboard()->clear();
-    }
+    void Paste(const QByteArray& rtf) { PasteRtf(rtf); }
     int Find(const char* what) { return int(text().TextMap().text().indexOf(QString::fromLatin1(what))); }
     void CaretAt(int position) { text().SetSel(position, position); }
     /// Does the step; where the change could lie at several places, the

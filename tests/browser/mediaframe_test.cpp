@@ -64,10 +64,7 @@ protected:
     /// Opens the study and shows Clara, whose recording's duration arrives.
     void ShowClara()
     {
-        OpenThroughMenu(path);
-        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
-        OpenFromTree(clara);
-        ASSERT_EQ(browser().GetShownDocument(), clara);
+        ASSERT_NO_FATAL_FAILURE(ShowDocument(clara));
         ASSERT_TRUE(QTest::qWaitFor([&] { return player().GetDuration(true) == 300; }, testutil::kEventWaitMs));
     }
     /// Clicks a toolbar button, as a user does, once the bar's states are fresh.

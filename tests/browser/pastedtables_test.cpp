@@ -13,7 +13,6 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/richtextmap.h"
 
-#include <QClipboard>
 #include <QTextTable>
 
 namespace {
@@ -99,32 +98,9 @@ protected:
         maker.CloseDatabase();
     }
 
-    void ShowGrid()
-    {
-        OpenThroughMenu(path);
-        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
-        OpenFromTree(grid);
-        ASSERT_EQ(browser().GetShownDocument(), grid);
-    }
+    void ShowGrid() { ShowDocument(grid); }
     /// Opens another project, then this one again with the grid shown.
-    void Reopen()
-    {
-        const QString other = dir.file(QStringLiteral("Other.kv4"));
-        CKorDoc maker;
-        ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
-        maker.CloseDatabase();
-        OpenThroughMenu(other);
-        ASSERT_EQ(OpenPath(), other);
-        ShowGrid();
-    }
-    void Paste(const QByteArray& rtf)
-    {
-        auto* data = new QMimeData;
-        data->setData(QStringLiteral("text/rtf"), rtf);
-        QApplication::clipboard()->setMimeData(data);
-        QTest::keyClick(&text(), Qt::Key_V, Qt::ControlModifier);
-        QApplication::clipboard()->clear();
-    }
+    void Reopen() { ReopenDocument(grid); }
     /// The grid's text as read again from the project file.
     QString StoredText()
     {
@@ -184,7 +160,7 @@ TEST_P(PastedTables, WhatTheWindowShowsIsStoredWithEveryCellsWords)
     text().setFocus();
     const int caret = int(before.indexOf(QString::fromLatin1(test.caretAfter)) + qstrlen(test.caretAfter));
     text().SetSel(caret, caret);
-    Paste(test.rtf);
+    PasteRtf(test.rtf);
     const QString shownWords = text().document()->toPlainText();
     for (const QString& word : test.words)
         EXPECT_TRUE(shownWords.contains(word)) << word.toStdString();

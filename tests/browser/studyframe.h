@@ -24,7 +24,9 @@
 #include "ui/dlgbase.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -188,6 +190,40 @@ protected:
         CTreePaneBase& documents = *frame->DocumentTree();
         QTest::mouseDClick(documents.TreeView()->viewport(), Qt::LeftButton, {},
                            LabelPoint(documents, ObjectKind::Documents, id));
+    }
+    /// The project at `file` (the study without one) opened through the
+    /// menu, and document `id` shown from the tree.
+    void ShowDocument(qint32 id, QString file = {})
+    {
+        if (file.isEmpty())
+            file = path;
+        OpenThroughMenu(file);
+        ASSERT_EQ(OpenPath(), file) << messages.texts.join(u'\n').toStdString();
+        OpenFromTree(id);
+        ASSERT_EQ(browser().GetShownDocument(), id);
+    }
+    /// Another project opened, then the same again: what the file holds,
+    /// read anew.
+    void ReopenDocument(qint32 id, const QString& file = {})
+    {
+        const QString other = dir.file(QStringLiteral("Other.kv4"));
+        if (!QFileInfo::exists(other)) {
+            CKorDoc maker;
+            ASSERT_NE(maker.CreateProjectFile(other, QStringLiteral("MAIN")), nullptr);
+            maker.CloseDatabase();
+        }
+        OpenThroughMenu(other);
+        ASSERT_EQ(OpenPath(), other);
+        ShowDocument(id, file);
+    }
+    /// RTF on the clipboard, pasted into the text by its key.
+    void PasteRtf(const QByteArray& rtf)
+    {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/rtf"), rtf);
+        QApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(&text(), Qt::Key_V, Qt::ControlModifier);
+        QApplication::clipboard()->clear();
     }
     QString Coding(qint32 code, const QString& word)
     {
