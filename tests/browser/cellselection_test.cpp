@@ -33,11 +33,7 @@ protected:
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& store = StoreAccess::Writable(maker);
-        table = doctest::AddRow(store, ObjectKind::Documents,
-                                {{DocumentField::GroupID, store.GetIntValue(ObjectKind::Documents, anna,
-                                                                            DocumentField::GroupID)},
-                                 {DocumentField::Name, QStringLiteral("Table")},
-                                 {DocumentField::Text, kTableRtf}});
+        table = AddToStudy(store, QStringLiteral("Table"), kTableRtf);
         maker.CloseDatabase();
     }
 

@@ -618,10 +618,7 @@ protected:
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& store = StoreAccess::Writable(maker);
-        story = doctest::AddRow(store, ObjectKind::Documents,
-                                {{DocumentField::GroupID, store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID)},
-                                 {DocumentField::Name, QStringLiteral("Story")},
-                                 {DocumentField::Text, StoryRtf(withTable)}});
+        story = AddToStudy(store, QStringLiteral("Story"), StoryRtf(withTable));
         const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
         const QByteArray rtf = StoryRtf(withTable);
         hidden->StreamInRtf(&rtf, false);
@@ -1071,10 +1068,7 @@ TEST_F(StoryEditing, ACodingOfAnEmptyParagraphsEndStoresTheParagraphsShown)
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& store = StoreAccess::Writable(maker);
-        story = doctest::AddRow(store, ObjectKind::Documents,
-                                {{DocumentField::GroupID, store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID)},
-                                 {DocumentField::Name, QStringLiteral("Gaps")},
-                                 {DocumentField::Text, doctest::RtfOf(paragraphs)}});
+        story = AddToStudy(store, QStringLiteral("Gaps"), doctest::RtfOf(paragraphs));
         // As a coding was stored before: its paragraphs by other rules.
         stored = doctest::AddRow(store, ObjectKind::Codings,
                                  {{CodingField::Document, story}, {CodingField::Code, honey},

@@ -68,10 +68,7 @@ protected:
         CKorDoc maker;
         ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
         TopicDatabase& store = StoreAccess::Writable(maker);
-        grid = doctest::AddRow(store, ObjectKind::Documents,
-                               {{DocumentField::GroupID, store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID)},
-                                {DocumentField::Name, QStringLiteral("Grid")},
-                                {DocumentField::Text, kGrid}});
+        grid = AddToStudy(store, QStringLiteral("Grid"), kGrid);
         const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
         hidden->StreamInRtf(&kGrid, false);
         const QString stored = hidden->TextMap().text();

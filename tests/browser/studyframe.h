@@ -216,6 +216,14 @@ protected:
         ASSERT_EQ(OpenPath(), other);
         ShowDocument(id, file);
     }
+    /// A document added to the study's group of interviews, beside Anna.
+    qint32 AddToStudy(TopicDatabase& store, const QString& name, const QByteArray& rtf) const
+    {
+        return doctest::AddRow(store, ObjectKind::Documents,
+                               {{DocumentField::GroupID, store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID)},
+                                {DocumentField::Name, name},
+                                {DocumentField::Text, rtf}});
+    }
     /// RTF on the clipboard, pasted into the text by its key.
     void PasteRtf(const QByteArray& rtf)
     {
