@@ -828,8 +828,14 @@ void Database::Close()
     FinalizeAll();
     sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
     // close_v2: a recordset still open keeps the connection alive until it
-    // finalizes its statement.
+    // finalizes its statement, and the file stays held as long.
+    int statements = 0;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(m_db, nullptr); statement;
+         statement = sqlite3_next_stmt(m_db, statement))
+        ++statements;
     sqlite3_close_v2(m_db);
+    if (statements > 0)
+        m_lingering.push_back({m_db, statements, std::move(m_hold)});
     m_hold.Release();
     m_db = nullptr;
     m_path.clear();
@@ -1034,9 +1040,17 @@ void Database::Release(sqlite3_stmt* statement, bool cached)
     if (cached) {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-    } else {
-        sqlite3_finalize(statement);
+        return;
     }
+    sqlite3* const owner = sqlite3_db_handle(statement);
+    sqlite3_finalize(statement);
+    if (owner == m_db)
+        return;
+    // The last statement of a closed connection ends it.
+    const auto lingering = std::find_if(m_lingering.begin(), m_lingering.end(),
+                                        [owner](const Lingering& closed) { return closed.db == owner; });
+    if (lingering != m_lingering.end() && --lingering->statements == 0)
+        m_lingering.erase(lingering);
 }
 
 bool Database::RunToEnd(sqlite3_stmt* statement)

@@ -278,6 +278,14 @@ private:
     std::vector<TableStampEntry> m_tableStamps;   // tables someone asked about
     std::unique_ptr<QTemporaryDir> m_view;        // a read-only open's private view, if any
     FileHold m_hold;                              // the open file's, released once SQLite closed it
+    /// A closed connection that recordsets still keep, and with it its
+    /// file: held until their last statement is finalized.
+    struct Lingering {
+        sqlite3* db;
+        int statements;
+        FileHold hold;
+    };
+    std::vector<Lingering> m_lingering;
 };
 
 /// Begins a transaction and rolls it back on destruction unless committed.

@@ -202,6 +202,27 @@ TEST_F(DaoTest, AnotherProgramIsRefusedAfterThisOneClosedADescriptorOfTheFile)
     EXPECT_EQ(OpenFromAnotherProgram(path), QByteArray("OPENED"));
 }
 
+// A recordset still open when its database closes keeps the connection,
+// and with it the file and its log, until it lets go: the file stays held
+// as long.
+TEST_F(DaoTest, ARecordsetOpenPastCloseKeepsTheFileHeldUntilItCloses)
+{
+    ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID]) VALUES(1),(2);")));
+    Recordset rs(db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [ID] FROM [Items];")));
+    ASSERT_FALSE(rs.IsEOF());
+    db.Close();
+    {
+        QFile look(path);
+        ASSERT_TRUE(look.open(QIODevice::ReadOnly));
+    }
+    const QByteArray other = OpenFromAnotherProgram(path);
+    EXPECT_TRUE(other.startsWith(RefusedAsInUse())) << other.toStdString();
+
+    rs.Close();
+    EXPECT_EQ(OpenFromAnotherProgram(path), QByteArray("OPENED"));
+}
+
 // A look at a file with a log holds SQLite's shared lock on it through a
 // link. A writer of this program refused meanwhile must leave that lock:
 // it is the process's, and any descriptor of the file closed drops it.
