@@ -182,6 +182,11 @@ std::pair<sqlite3_stmt*, QString> PrepareOne(sqlite3* db, const QString& sql)
     return {statement, {}};
 }
 
+QString InUseMessage(const QString& path)
+{
+    return QStringLiteral("The file %1 is in use by another program.").arg(path);
+}
+
 /// The connection's last error in the words the user is shown, and its
 /// status.
 std::pair<QString, Status> ErrorOf(sqlite3* db)
@@ -549,6 +554,24 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
     if (!create && !exists)
         return Fail(QStringLiteral("The file %1 does not exist.").arg(path), Status::NotFound);
 
+    // Before SQLite touches the file: a file someone else writes is left
+    // exactly as it was, without a log or index made or removed beside it.
+    if (mode != OpenMode::ReadOnly) {
+        switch (m_hold.TakeForWriting(path, create)) {
+        case FileHold::Outcome::Taken: break;
+        case FileHold::Outcome::InUse: return Fail(InUseMessage(path), Status::InUse);
+        case FileHold::Outcome::Exists:
+            return Fail(QStringLiteral("The file %1 exists already.").arg(path), Status::Exists);
+        case FileHold::Outcome::NotFound:
+            return Fail(QStringLiteral("The file %1 does not exist.").arg(path), Status::NotFound);
+        case FileHold::Outcome::Failed: {
+            const QString why = create ? QStringLiteral("The file %1 cannot be made: %2")
+                                       : QStringLiteral("The file %1 cannot be opened: %2");
+            return Fail(why.arg(path, qt_error_string(m_hold.Error())));
+        }
+        }
+    }
+
     // A reading connection is used by one thread only: no mutex around each
     // call. A writing one shares itself with its log copier.
     int flags = 0;
@@ -569,6 +592,9 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
         sqlite3_close(m_db);
         m_db = nullptr;
         m_view.reset();
+        if (create)
+            QFile::remove(path);  // made empty by the hold
+        m_hold.Release();
         return false;
     }
     // A read-only connection cannot checkpoint; said once more for the
@@ -590,9 +616,8 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
         m_path.clear();
         if (create)
             QFile::remove(path);
-        return Fail(status == Status::InUse ? QStringLiteral("The file %1 is in use by another program.").arg(path)
-                                            : error,
-                    status);
+        m_hold.Release();
+        return Fail(status == Status::InUse ? InUseMessage(path) : error, status);
     }
     // Replaces SQLite's automatic checkpoint, which copies inside the commit.
     sqlite3_wal_hook(m_db, &Database::OnCommitToLog, this);
@@ -748,12 +773,16 @@ QByteArray Database::ReadOnlyName(const QString& path)
     // so that nothing SQLite does with a log reaches the user's.
     m_view = std::make_unique<QTemporaryDir>();
     const QString view = m_view->filePath(QStringLiteral("view.db"));
-    const bool made = m_view->isValid() &&
-                      (::link(QFile::encodeName(path).constData(), QFile::encodeName(view).constData()) == 0 ||
-                       CopyHeldFile(path, view)) &&
+    const bool linked =
+        m_view->isValid() && ::link(QFile::encodeName(path).constData(), QFile::encodeName(view).constData()) == 0;
+    // Through the link SQLite locks the user's file itself.
+    if (linked)
+        m_hold.NoteReading(view);
+    const bool made = m_view->isValid() && (linked || CopyHeldFile(path, view)) &&
                       QFile::copy(log, view + QStringLiteral("-wal"));
     if (!made) {
         m_view.reset();
+        m_hold.Release();
         Fail(QStringLiteral("The file %1 and its log cannot be read.").arg(path));
         return {};
     }
@@ -799,8 +828,15 @@ void Database::Close()
     FinalizeAll();
     sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
     // close_v2: a recordset still open keeps the connection alive until it
-    // finalizes its statement.
+    // finalizes its statement, and the file stays held as long.
+    int statements = 0;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(m_db, nullptr); statement;
+         statement = sqlite3_next_stmt(m_db, statement))
+        ++statements;
     sqlite3_close_v2(m_db);
+    if (statements > 0)
+        m_lingering.push_back({m_db, statements, std::move(m_hold)});
+    m_hold.Release();
     m_db = nullptr;
     m_path.clear();
     m_view.reset();
@@ -1004,9 +1040,17 @@ void Database::Release(sqlite3_stmt* statement, bool cached)
     if (cached) {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-    } else {
-        sqlite3_finalize(statement);
+        return;
     }
+    sqlite3* const owner = sqlite3_db_handle(statement);
+    sqlite3_finalize(statement);
+    if (owner == m_db)
+        return;
+    // The last statement of a closed connection ends it.
+    const auto lingering = std::find_if(m_lingering.begin(), m_lingering.end(),
+                                        [owner](const Lingering& closed) { return closed.db == owner; });
+    if (lingering != m_lingering.end() && --lingering->statements == 0)
+        m_lingering.erase(lingering);
 }
 
 bool Database::RunToEnd(sqlite3_stmt* statement)

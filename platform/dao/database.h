@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dao/filehold.h"
+
 #include <QHash>
 #include <QTemporaryDir>
 #include <QList>
@@ -99,12 +101,16 @@ public:
     Database& operator=(const Database&) = delete;
 
     /// Makes a new database file; refuses a path that exists (Status::Exists).
+    /// Held as Open holds a file.
     bool Create(const QString& path);
     /// Opens an existing file exclusively for reading and writing:
-    /// synchronous=FULL, and a lock held until Close, so a second opener
-    /// (this program or another) fails with Status::InUse. A file in journal
-    /// mode WAL stays in it; a file with a rollback journal keeps that until
-    /// UseLog (a new file from Create starts in WAL).
+    /// synchronous=FULL, and locks held until Close, so a second opener
+    /// (this program or another) fails with Status::InUse and leaves the
+    /// file as it was. Besides SQLite's locks, which any descriptor of the
+    /// file closed in this process drops, a lock of its own on a descriptor
+    /// kept open until Close (see FileHold). A file in journal mode WAL
+    /// stays in it; a file with a rollback journal keeps that until UseLog
+    /// (a new file from Create starts in WAL).
     bool Open(const QString& path);
     /// Switches the open file to journal mode WAL (a no-op when it is);
     /// false when the mode could not be changed.
@@ -271,6 +277,15 @@ private:
     };
     std::vector<TableStampEntry> m_tableStamps;   // tables someone asked about
     std::unique_ptr<QTemporaryDir> m_view;        // a read-only open's private view, if any
+    FileHold m_hold;                              // the open file's, released once SQLite closed it
+    /// A closed connection that recordsets still keep, and with it its
+    /// file: held until their last statement is finalized.
+    struct Lingering {
+        sqlite3* db;
+        int statements;
+        FileHold hold;
+    };
+    std::vector<Lingering> m_lingering;
 };
 
 /// Begins a transaction and rolls it back on destruction unless committed.

@@ -4,17 +4,20 @@
 
 #include "common/testutil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -57,6 +60,58 @@ protected:
     Database db;
 };
 
+constexpr char kChildFileVariable[] = "KORVAN_DAO_CHILD_FILE";
+
+/// What another program gets that opens the file for writing as this one
+/// does (the child test below): "OPENED", or "REFUSED <status> <why>".
+QByteArray OpenFromAnotherProgram(const QString& file)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kChildFileVariable), file);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DaoChild.DISABLED_OpensTheFileForWriting")});
+    if (!child.waitForFinished(testutil::kEventWaitMs) || child.exitCode() != 0) {
+        ADD_FAILURE() << "the child failed: " << child.readAllStandardError().toStdString();
+        return {};
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("CHILD "))
+            return line.mid(6);
+    }
+    ADD_FAILURE() << "the child said nothing";
+    return {};
+}
+
+QByteArray RefusedAsInUse()
+{
+    return "REFUSED " + QByteArray::number(int(Status::InUse)) + ' ';
+}
+
+/// The kinds ("READ", "WRITE") of the POSIX locks this process holds on
+/// the file, as /proc/locks lists them.
+QList<QByteArray> PosixLocksHeld(const QString& file)
+{
+    QList<QByteArray> kinds;
+    struct stat info {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0 || !locks.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no locks to read";
+        return kinds;
+    }
+    // "1: POSIX  ADVISORY  READ 4012 00:19:10953234 1073741826 1073742335"
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray inode = ':' + QByteArray::number(quint64(info.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 6 && words[1] == "POSIX" && words[4] == pid && words[5].endsWith(inode))
+            kinds.append(words[3]);
+    }
+    return kinds;
+}
+
 }  // namespace
 
 TEST_F(DaoTest, OpenIsExclusiveUsesWalAndClosesIntoOneFile)
@@ -82,6 +137,120 @@ TEST_F(DaoTest, OpenIsExclusiveUsesWalAndClosesIntoOneFile)
     Recordset rs(second);
     ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [ID] FROM [Items];")));
     EXPECT_EQ(rs.GetValue(QStringLiteral("id")).toLongLong(), 7);
+}
+
+// Run only as the child of the tests below: another program that opens the
+// file for writing, says what it got, and closes it again.
+TEST(DaoChild, DISABLED_OpensTheFileForWriting)
+{
+    const QString file = qEnvironmentVariable(kChildFileVariable);
+    ASSERT_FALSE(file.isEmpty());
+    Database other;
+    if (other.Open(file))
+        std::printf("CHILD OPENED\n");
+    else
+        std::printf("CHILD REFUSED %d %s\n", int(other.LastStatus()), qPrintable(other.LastError()));
+    std::fflush(stdout);
+    other.Close();
+}
+
+// SQLite's POSIX locks belong to the process and the file: any descriptor
+// of the file this process closes (a file dialog looking at the file's
+// type) drops them all. Another program must still be refused, and must
+// not recover, copy and remove the log of the file's writer.
+TEST_F(DaoTest, AnotherProgramIsRefusedAfterThisOneClosedADescriptorOfTheFile)
+{
+    const QString log = path + QStringLiteral("-wal");
+    const struct {
+        const char* name;
+        bool reopen;  // the fixture's file is held as Create made it
+    } cases[] = {{"created", false}, {"opened", true}};
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reopen) {
+            db.Close();
+            ASSERT_TRUE(db.Open(path)) << db.LastError().toStdString();
+        }
+        ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID],[Name]) VALUES(?,?);"),
+                               {++id, QStringLiteral("in the log")}));
+        ASSERT_GT(QFileInfo(log).size(), 0);
+        const QStringList files = FilesInDir();
+        {
+            QFile look(path);
+            ASSERT_TRUE(look.open(QIODevice::ReadOnly));
+        }
+        const QByteArray fileBefore = testutil::ReadFile(path);
+        const QByteArray logBefore = testutil::ReadFile(log);
+
+        const QByteArray other = OpenFromAnotherProgram(path);
+        EXPECT_TRUE(other.startsWith(RefusedAsInUse())) << other.toStdString();
+        EXPECT_TRUE(other.contains("is in use by another program")) << other.toStdString();
+        Database second;
+        EXPECT_FALSE(second.Open(path));
+        EXPECT_EQ(second.LastStatus(), Status::InUse);
+
+        EXPECT_EQ(FilesInDir(), files);
+        EXPECT_TRUE(testutil::ReadFile(path) == fileBefore) << "the file changed";
+        EXPECT_TRUE(testutil::ReadFile(log) == logBefore) << "the log changed";
+        // The writer goes on.
+        ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID]) VALUES(?);"), {++id}))
+            << db.LastError().toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), id);
+    }
+    db.Close();
+    EXPECT_EQ(OpenFromAnotherProgram(path), QByteArray("OPENED"));
+}
+
+// A recordset still open when its database closes keeps the connection,
+// and with it the file and its log, until it lets go: the file stays held
+// as long.
+TEST_F(DaoTest, ARecordsetOpenPastCloseKeepsTheFileHeldUntilItCloses)
+{
+    ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID]) VALUES(1),(2);")));
+    Recordset rs(db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("SELECT [ID] FROM [Items];")));
+    ASSERT_FALSE(rs.IsEOF());
+    db.Close();
+    {
+        QFile look(path);
+        ASSERT_TRUE(look.open(QIODevice::ReadOnly));
+    }
+    const QByteArray other = OpenFromAnotherProgram(path);
+    EXPECT_TRUE(other.startsWith(RefusedAsInUse())) << other.toStdString();
+
+    rs.Close();
+    EXPECT_EQ(OpenFromAnotherProgram(path), QByteArray("OPENED"));
+}
+
+// A look at a file with a log holds SQLite's shared lock on it through a
+// link. A writer of this program refused meanwhile must leave that lock:
+// it is the process's, and any descriptor of the file closed drops it.
+TEST_F(DaoTest, AWriterRefusedWhileTheFileIsLookedAtLeavesTheLookItsLock)
+{
+    ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID]) VALUES(1);")));
+    // A file with a log that no one holds, as a crash leaves it.
+    const QString left = dir.file(QStringLiteral("left.kv4"));
+    ASSERT_TRUE(QFile::copy(path, left));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-wal"), left + QStringLiteral("-wal")));
+
+    Database look;
+    ASSERT_TRUE(look.OpenReadOnly(left)) << look.LastError().toStdString();
+    QVariant count;
+    ASSERT_TRUE(look.QueryValue(QStringLiteral("SELECT count(*) FROM [Items];"), {}, count));
+    EXPECT_EQ(count.toInt(), 1);
+    ASSERT_TRUE(PosixLocksHeld(left).contains("READ"));
+
+    Database writer;
+    EXPECT_FALSE(writer.Open(left));
+    EXPECT_EQ(writer.LastStatus(), Status::InUse);
+    EXPECT_TRUE(PosixLocksHeld(left).contains("READ")) << "the look lost its lock";
+
+    look.Close();
+    EXPECT_TRUE(PosixLocksHeld(left).isEmpty());
+    ASSERT_TRUE(writer.Open(left)) << writer.LastError().toStdString();
+    ASSERT_TRUE(writer.QueryValue(QStringLiteral("SELECT count(*) FROM [Items];"), {}, count));
+    EXPECT_EQ(count.toInt(), 1);
 }
 
 TEST_F(DaoTest, ALongLogIsCopiedIntoTheFileWhileTheOwnerGoesOnWriting)

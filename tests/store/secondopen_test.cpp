@@ -21,8 +21,10 @@
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
 #include "document/kordoc.h"
+#include "foundation/stringstore.h"
 #include "platform/dao/heldfile.h"
 #include "platform/jet/databasefilekind.h"
+#include "store/storeids.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,14 +52,16 @@ constexpr char kSetupKey[] = "second open counter";
 
 /// Opens the project as the program does (file kind, the check before
 /// opening, the engine held until accepted, the tables loaded); closes it
-/// again at once. True when it opened.
-bool OpenAsTheProgramDoes(const QString& path)
+/// again at once. True when it opened; `told` gets what the user was told.
+bool OpenAsTheProgramDoes(const QString& path, QStringList* told = nullptr)
 {
     testutil::ScriptedMessages messages;
     CKorDoc doc;
     std::unique_ptr<ProjectDataEngine> engine = doc.OpenProjectFile(path, QStringLiteral("MAIN"));
     const bool opened = engine && doc.OpenProject(std::move(engine), false);
     doc.CloseDatabase();
+    if (told)
+        *told = messages.texts;
     return opened;
 }
 
@@ -101,6 +105,14 @@ bool HoldsTheFileExclusively(const QString& path)
     }
     return false;
 }
+
+/// The language table, for what the user is told, while it lives.
+struct Strings {
+    Strings() { EXPECT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1)); }
+    ~Strings() { g_pStringStore->Close(); }
+    Strings(const Strings&) = delete;
+    Strings& operator=(const Strings&) = delete;
+};
 
 /// The lines a child wrote so far, read without waiting.
 struct ChildLines {
@@ -238,12 +250,59 @@ TEST(SecondOpen, DISABLED_ChildWorksOnTheProject)
     }
 }
 
-// Run only as the child of the test below: the second program.
+// Run only as the child of the tests below: the second program.
 TEST(SecondOpen, DISABLED_SecondProgramOpens)
 {
     const QString path = qEnvironmentVariable(kFileVariable);
     ASSERT_FALSE(path.isEmpty());
-    Report("SECOND %d", OpenAsTheProgramDoes(path) ? 1 : 0);
+    const Strings strings;
+    QStringList told;
+    const bool opened = OpenAsTheProgramDoes(path, &told);
+    for (const QString& text : std::as_const(told))
+        Report("TOLD %s", qPrintable(text));
+    Report("SECOND %d", opened ? 1 : 0);
+}
+
+// A file dialog of the program that holds the project opens and closes the
+// project's file to see its type, and with that drops SQLite's locks on
+// it. A second start is still told the project is open elsewhere, and
+// leaves the project and its log as they were.
+TEST(SecondOpen, ASecondStartIsRefusedAfterTheHolderLookedAtItsFile)
+{
+    testutil::TempDir dir;
+    const QString path = dir.file(QStringLiteral("held.kv4"));
+    const QString log = path + QStringLiteral("-wal");
+    Project holder;
+    ASSERT_TRUE(holder.Create(path));
+    ASSERT_TRUE(holder.engine.SetSetupValue(QLatin1String(kSetupKey), QStringLiteral("1")));
+    ASSERT_GT(QFileInfo(log).size(), 0);
+    {
+        QFile look(path);
+        ASSERT_TRUE(look.open(QIODevice::ReadOnly));
+    }
+    ASSERT_FALSE(HoldsTheFileExclusively(path));
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    const QByteArray fileBefore = testutil::ReadFile(path);
+    const QByteArray logBefore = testutil::ReadFile(log);
+
+    QProcess second;
+    StartChild(second, QStringLiteral("DISABLED_SecondProgramOpens"), path, 0);
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(second.waitForFinished(testutil::kEventWaitMs));
+    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const QByteArray said = second.readAllStandardOutput();
+    EXPECT_TRUE(said.contains("SECOND 0\n")) << said.toStdString();
+    const Strings strings;
+    const QString inUse = LoadString(StoreText::ProjectInUse).arg(QFileInfo(path).fileName());
+    EXPECT_TRUE(said.contains("TOLD " + inUse.toUtf8() + '\n')) << said.toStdString();
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+    EXPECT_TRUE(testutil::ReadFile(path) == fileBefore) << "the project changed";
+    EXPECT_TRUE(testutil::ReadFile(log) == logBefore) << "the log changed";
+    ASSERT_TRUE(holder.engine.SetSetupValue(QLatin1String(kSetupKey), QStringLiteral("2")));
+    QString counter;
+    ASSERT_TRUE(holder.engine.GetSetupValue(QLatin1String(kSetupKey), counter));
+    EXPECT_EQ(counter, QStringLiteral("2"));
 }
 
 TEST(SecondOpen, NeverRemovesTheLogOfARunningProgram)
