@@ -30,7 +30,6 @@ public:
     /// Editing begins with an empty undo history: the items are step 0.
     void Start(const AnchoredItems& items);
     void Clear();
-    bool IsActive() const { return !m_states.empty(); }
     /// A change made to the text reached `step`: the items as they stand
     /// now are that step's, and the steps after it, which only a redo
     /// reached, are gone. Steps skipped (one change of several undo
