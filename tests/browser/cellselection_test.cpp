@@ -30,11 +30,9 @@ protected:
     void SetUp() override
     {
         StudyFrame::SetUp();
-        CKorDoc maker;
-        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = StoreAccess::Writable(maker);
-        table = AddToStudy(store, QStringLiteral("Table"), kTableRtf);
-        maker.CloseDatabase();
+        ChangeStudy([&](CKorDoc&, TopicDatabase& store) {
+            table = AddToStudy(store, QStringLiteral("Table"), kTableRtf);
+        });
     }
 
     void ShowTable() { ShowDocument(table); }

@@ -615,71 +615,69 @@ class StoryEditing : public FrameEditing {
 protected:
     void MakeStory(bool withTable)
     {
-        CKorDoc maker;
-        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = StoreAccess::Writable(maker);
-        story = AddToStudy(store, QStringLiteral("Story"), StoryRtf(withTable));
-        const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
-        const QByteArray rtf = StoryRtf(withTable);
-        hidden->StreamInRtf(&rtf, false);
-        const QString stored = hidden->TextMap().text();
-        const ParagraphMap paragraphs = GetParagraphRanges(*hidden);
-        const auto span = [&](const Span& s) {
-            const qsizetype start = stored.indexOf(QString::fromLatin1(s.first));
-            const QString last = QString::fromLatin1(s.last ? s.last : s.first);
-            const qsizetype end = stored.indexOf(last, start) + last.size();
-            EXPECT_TRUE(start >= 0 && end > start) << s.label;
-            return std::pair<qint32, qint32>(qint32(start), qint32(end));
-        };
-        QList<Span> codings = {{"honey", "honey in the"},
-                               {"garden to Grandmother", "garden.", "Grandmother"},
-                               {"kept bees", "kept bees every"},
-                               {"hives", "hives stood"},
-                               {"market", "sold at the market on"},
-                               {"paragraphs 4 and 5", "Honey was", "came early"},
-                               {"end", "end of the"}};
-        QList<Span> memos = {{"den", "den."}, {"mother", "mother"}, {"stood", "stood"}, {"arket", "arket"},
-                             {"Winter", "Winter"}, {"story", "story"}};
-        QList<Span> links = {{"bees every", "bees every"}, {"came early", "came early"}};
-        if (withTable) {
-            codings += {{"cell alpha", "Cell alpha one."},
-                        {"charlie", "charlie three"},
-                        {"second row", "Cell charlie three.", "Cell delta four."},
-                        {"over the table", "every summer.", "The hives"}};
-            memos += {{"bravo", "bravo"}, {"delta", "delta"}};
-            links += {{"cell bravo", "Cell bravo"}};
-        }
-        for (const Span& s : std::as_const(codings)) {
-            const auto [start, end] = span(s);
-            const qint32 key = doctest::AddRow(
-                store, ObjectKind::Codings,
-                {{CodingField::Document, story}, {CodingField::Code, labels.size() % 2 ? bees : honey},
-                 {CodingField::Group, store.GetIntValue(ObjectKind::Documents, story, DocumentField::GroupID)},
-                 {CodingField::StartChar, start}, {CodingField::FinishChar, end},
-                 {CodingField::StartPara, ParagraphOfPosition(start, true, paragraphs)},
-                 {CodingField::FinishPara, ParagraphOfPosition(end, false, paragraphs)},
-                 {CodingField::IsText, 1}, {CodingField::Page, 1}});
-            ASSERT_GT(key, 0);
-            labels.insert(key, QString::fromLatin1(s.label));
-        }
-        for (const Span& s : std::as_const(memos)) {
-            const qint32 start = span(s).first;
-            const qint32 key = maker.GetMemosAndLinks().NewDocumentMemo(story, 1, start,
-                                                                         ParagraphOfPosition(start, true, paragraphs));
-            ASSERT_GT(key, 0);
-            memoLabels.insert(key, QString::fromLatin1(s.label));
-        }
-        for (const Span& s : std::as_const(links)) {
-            LinkRecord link;
-            link.TextID = story;
-            std::tie(link.StartChar, link.FinishChar) = span(s);
-            link.LinkID = -1;
-            const QString target = QStringLiteral("https://example.org/") + QString::fromLatin1(s.label);
-            link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
-            ASSERT_TRUE(maker.GetMemosAndLinks().AddLink(link));
-            linkLabels.insert(link.ID, QString::fromLatin1(s.label));
-        }
-        maker.CloseDatabase();
+        ChangeStudy([&](CKorDoc& maker, TopicDatabase& store) {
+            story = AddToStudy(store, QStringLiteral("Story"), StoryRtf(withTable));
+            const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
+            const QByteArray rtf = StoryRtf(withTable);
+            hidden->StreamInRtf(&rtf, false);
+            const QString stored = hidden->TextMap().text();
+            const ParagraphMap paragraphs = GetParagraphRanges(*hidden);
+            const auto span = [&](const Span& s) {
+                const qsizetype start = stored.indexOf(QString::fromLatin1(s.first));
+                const QString last = QString::fromLatin1(s.last ? s.last : s.first);
+                const qsizetype end = stored.indexOf(last, start) + last.size();
+                EXPECT_TRUE(start >= 0 && end > start) << s.label;
+                return std::pair<qint32, qint32>(qint32(start), qint32(end));
+            };
+            QList<Span> codings = {{"honey", "honey in the"},
+                                   {"garden to Grandmother", "garden.", "Grandmother"},
+                                   {"kept bees", "kept bees every"},
+                                   {"hives", "hives stood"},
+                                   {"market", "sold at the market on"},
+                                   {"paragraphs 4 and 5", "Honey was", "came early"},
+                                   {"end", "end of the"}};
+            QList<Span> memos = {{"den", "den."}, {"mother", "mother"}, {"stood", "stood"}, {"arket", "arket"},
+                                 {"Winter", "Winter"}, {"story", "story"}};
+            QList<Span> links = {{"bees every", "bees every"}, {"came early", "came early"}};
+            if (withTable) {
+                codings += {{"cell alpha", "Cell alpha one."},
+                            {"charlie", "charlie three"},
+                            {"second row", "Cell charlie three.", "Cell delta four."},
+                            {"over the table", "every summer.", "The hives"}};
+                memos += {{"bravo", "bravo"}, {"delta", "delta"}};
+                links += {{"cell bravo", "Cell bravo"}};
+            }
+            for (const Span& s : std::as_const(codings)) {
+                const auto [start, end] = span(s);
+                const qint32 key = doctest::AddRow(
+                    store, ObjectKind::Codings,
+                    {{CodingField::Document, story}, {CodingField::Code, labels.size() % 2 ? bees : honey},
+                     {CodingField::Group, store.GetIntValue(ObjectKind::Documents, story, DocumentField::GroupID)},
+                     {CodingField::StartChar, start}, {CodingField::FinishChar, end},
+                     {CodingField::StartPara, ParagraphOfPosition(start, true, paragraphs)},
+                     {CodingField::FinishPara, ParagraphOfPosition(end, false, paragraphs)},
+                     {CodingField::IsText, 1}, {CodingField::Page, 1}});
+                ASSERT_GT(key, 0);
+                labels.insert(key, QString::fromLatin1(s.label));
+            }
+            for (const Span& s : std::as_const(memos)) {
+                const qint32 start = span(s).first;
+                const qint32 key = maker.GetMemosAndLinks().NewDocumentMemo(story, 1, start,
+                                                                             ParagraphOfPosition(start, true, paragraphs));
+                ASSERT_GT(key, 0);
+                memoLabels.insert(key, QString::fromLatin1(s.label));
+            }
+            for (const Span& s : std::as_const(links)) {
+                LinkRecord link;
+                link.TextID = story;
+                std::tie(link.StartChar, link.FinishChar) = span(s);
+                link.LinkID = -1;
+                const QString target = QStringLiteral("https://example.org/") + QString::fromLatin1(s.label);
+                link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
+                ASSERT_TRUE(maker.GetMemosAndLinks().AddLink(link));
+                linkLabels.insert(link.ID, QString::fromLatin1(s.label));
+            }
+        });
     }
 
     /// The story shown, from the project at `file` (default: the study's).
@@ -1064,10 +1062,7 @@ TEST_F(StoryEditing, ACodingOfAnEmptyParagraphsEndStoresTheParagraphsShown)
     const int firstGap = int(paragraphs[0].size()) + 1;   // the empty paragraph's end
     const int secondGap = firstGap + 1 + int(paragraphs[2].size()) + 1;
     qint32 stored = 0;
-    {
-        CKorDoc maker;
-        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = StoreAccess::Writable(maker);
+    ChangeStudy([&](CKorDoc&, TopicDatabase& store) {
         story = AddToStudy(store, QStringLiteral("Gaps"), doctest::RtfOf(paragraphs));
         // As a coding was stored before: its paragraphs by other rules.
         stored = doctest::AddRow(store, ObjectKind::Codings,
@@ -1075,8 +1070,7 @@ TEST_F(StoryEditing, ACodingOfAnEmptyParagraphsEndStoresTheParagraphsShown)
                                   {CodingField::StartChar, firstGap}, {CodingField::FinishChar, firstGap + 1},
                                   {CodingField::StartPara, 1}, {CodingField::FinishPara, 2},
                                   {CodingField::IsText, 1}, {CodingField::Page, 1}});
-        maker.CloseDatabase();
-    }
+    });
     ShowStory();
     ASSERT_EQ(text().TextMap().text().mid(firstGap - 1, 3), QStringLiteral("\r\rP"));
     // The other one coded now, in the browser.

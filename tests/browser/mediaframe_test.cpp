@@ -38,25 +38,23 @@ protected:
         // A 300 s recording at 1 kHz stays small.
         recording = dir.file(QStringLiteral("clara.wav"));
         ASSERT_TRUE(testutil::MakeToneWav(recording, 300, 1000));
-        CKorDoc maker;
-        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = StoreAccess::Writable(maker);
-        const qint32 group = store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID);
-        clara = doctest::AddRow(store, ObjectKind::Documents,
-                                {{DocumentField::GroupID, group},
-                                 {DocumentField::Name, QStringLiteral("Clara")},
-                                 {DocumentField::Text, doctest::RtfOf(kClaraText)},
-                                 {DocumentField::MediaFile, recording}});
-        const QString times[] = {QStringLiteral("00:00:00.000"), QStringLiteral("00:00:20.000"),
-                                 QStringLiteral("00:01:00.000"), QStringLiteral("00:05:00.000")};
-        const qint32 positions[] = {0, 19, 40};
-        for (int i = 0; i < 3; ++i)
-            marks.append(doctest::AddRow(store, ObjectKind::MediaMarks,
-                                         {{MediaMarkField::Document, clara},
-                                          {MediaMarkField::StartChar, positions[i]},
-                                          {MediaMarkField::Begin, times[i]},
-                                          {MediaMarkField::End, times[i + 1]}}));
-        maker.CloseDatabase();
+        ChangeStudy([&](CKorDoc&, TopicDatabase& store) {
+            const qint32 group = store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID);
+            clara = doctest::AddRow(store, ObjectKind::Documents,
+                                    {{DocumentField::GroupID, group},
+                                     {DocumentField::Name, QStringLiteral("Clara")},
+                                     {DocumentField::Text, doctest::RtfOf(kClaraText)},
+                                     {DocumentField::MediaFile, recording}});
+            const QString times[] = {QStringLiteral("00:00:00.000"), QStringLiteral("00:00:20.000"),
+                                     QStringLiteral("00:01:00.000"), QStringLiteral("00:05:00.000")};
+            const qint32 positions[] = {0, 19, 40};
+            for (int i = 0; i < 3; ++i)
+                marks.append(doctest::AddRow(store, ObjectKind::MediaMarks,
+                                             {{MediaMarkField::Document, clara},
+                                              {MediaMarkField::StartChar, positions[i]},
+                                              {MediaMarkField::Begin, times[i]},
+                                              {MediaMarkField::End, times[i + 1]}}));
+        });
     }
 
     CMediaPlayer& player() { return *frame->Media().MediaPlayer(); }

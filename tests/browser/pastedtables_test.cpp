@@ -65,34 +65,32 @@ protected:
     void SetUp() override
     {
         StudyFrame::SetUp();
-        CKorDoc maker;
-        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = StoreAccess::Writable(maker);
-        grid = AddToStudy(store, QStringLiteral("Grid"), kGrid);
-        const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
-        hidden->StreamInRtf(&kGrid, false);
-        const QString stored = hidden->TextMap().text();
-        const ParagraphMap paragraphs = GetParagraphRanges(*hidden);
-        // Before every place a case pastes at, between them, and after.
-        for (const char* words : {"red", "Bee orange", "Eee", "Aitch indigo", "grid.", "words here"}) {
-            const qint32 start = qint32(stored.indexOf(QString::fromLatin1(words)));
-            const qint32 end = start + qint32(qstrlen(words));
-            ASSERT_GE(start, 0) << words;
-            const qint32 key = doctest::AddRow(
-                store, ObjectKind::Codings,
-                {{CodingField::Document, grid}, {CodingField::Code, honey},
-                 {CodingField::StartChar, start}, {CodingField::FinishChar, end},
-                 {CodingField::StartPara, ParagraphOfPosition(start, true, paragraphs)},
-                 {CodingField::FinishPara, ParagraphOfPosition(end, false, paragraphs)},
-                 {CodingField::IsText, 1}, {CodingField::Page, 1}});
-            ASSERT_GT(key, 0);
-        }
-        for (const char* word : {"Cee", "Eye", "Last"}) {
-            const qint32 start = qint32(stored.indexOf(QString::fromLatin1(word)));
-            ASSERT_GT(maker.GetMemosAndLinks().NewDocumentMemo(grid, 1, start,
-                                                               ParagraphOfPosition(start, true, paragraphs)), 0);
-        }
-        maker.CloseDatabase();
+        ChangeStudy([&](CKorDoc& maker, TopicDatabase& store) {
+            grid = AddToStudy(store, QStringLiteral("Grid"), kGrid);
+            const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
+            hidden->StreamInRtf(&kGrid, false);
+            const QString stored = hidden->TextMap().text();
+            const ParagraphMap paragraphs = GetParagraphRanges(*hidden);
+            // Before every place a case pastes at, between them, and after.
+            for (const char* words : {"red", "Bee orange", "Eee", "Aitch indigo", "grid.", "words here"}) {
+                const qint32 start = qint32(stored.indexOf(QString::fromLatin1(words)));
+                const qint32 end = start + qint32(qstrlen(words));
+                ASSERT_GE(start, 0) << words;
+                const qint32 key = doctest::AddRow(
+                    store, ObjectKind::Codings,
+                    {{CodingField::Document, grid}, {CodingField::Code, honey},
+                     {CodingField::StartChar, start}, {CodingField::FinishChar, end},
+                     {CodingField::StartPara, ParagraphOfPosition(start, true, paragraphs)},
+                     {CodingField::FinishPara, ParagraphOfPosition(end, false, paragraphs)},
+                     {CodingField::IsText, 1}, {CodingField::Page, 1}});
+                ASSERT_GT(key, 0);
+            }
+            for (const char* word : {"Cee", "Eye", "Last"}) {
+                const qint32 start = qint32(stored.indexOf(QString::fromLatin1(word)));
+                const int paragraph = ParagraphOfPosition(start, true, paragraphs);
+                ASSERT_GT(maker.GetMemosAndLinks().NewDocumentMemo(grid, 1, start, paragraph), 0);
+            }
+        });
     }
 
     void ShowGrid() { ShowDocument(grid); }

@@ -49,27 +49,25 @@ protected:
         StudyFrame::SetUp();
         // Added after the study was made: a PDF and a picture in the group
         // of the study's documents.
-        CKorDoc maker;
-        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = StoreAccess::Writable(maker);
-        const qint32 group = store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID);
-        pdf = doctest::AddRow(store, ObjectKind::Documents,
-                              {{DocumentField::GroupID, group},
-                               {DocumentField::Name, QStringLiteral("Scan")},
-                               {DocumentField::DocType, DocumentKind::Pdf},
-                               {DocumentField::Text, SevenPages()}});
-        QImage image(160, 100, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        picture = doctest::AddRow(store, ObjectKind::Documents,
+        ChangeStudy([&](CKorDoc&, TopicDatabase& store) {
+            const qint32 group = store.GetIntValue(ObjectKind::Documents, anna, DocumentField::GroupID);
+            pdf = doctest::AddRow(store, ObjectKind::Documents,
                                   {{DocumentField::GroupID, group},
-                                   {DocumentField::Name, QStringLiteral("Photo")},
-                                   {DocumentField::DocType, DocumentKind::Picture},
-                                   {DocumentField::Text, png}});
-        maker.CloseDatabase();
+                                   {DocumentField::Name, QStringLiteral("Scan")},
+                                   {DocumentField::DocType, DocumentKind::Pdf},
+                                   {DocumentField::Text, SevenPages()}});
+            QImage image(160, 100, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            picture = doctest::AddRow(store, ObjectKind::Documents,
+                                      {{DocumentField::GroupID, group},
+                                       {DocumentField::Name, QStringLiteral("Photo")},
+                                       {DocumentField::DocType, DocumentKind::Picture},
+                                       {DocumentField::Text, png}});
+        });
         OpenThroughMenu(path);
         ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
     }

@@ -114,21 +114,20 @@ TEST_F(Printing, ALongSegmentListPrintsEveryPageWhenLaidOutAStretchAtATime)
         for (int n = 1; n <= kParagraphs; ++n)
             paragraphs.append(QStringLiteral("Paragraph %1 tells of honey. ").arg(n)
                               + QStringLiteral("The hives stood by the wall. ").repeated(1 + n % 4));
-        CKorDoc maker;
-        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
-        TopicDatabase& store = StoreAccess::Writable(maker);
-        interviews = doctest::AddRow(store, ObjectKind::Documents, {{DocumentField::Name, QStringLiteral("Long talk")},
-                                                                 {DocumentField::Text, doctest::RtfOf(paragraphs)}});
-        int start = 0;
-        for (int n = 1; n <= kParagraphs; ++n) {
-            const int length = int(paragraphs.at(n - 1).size());
-            doctest::AddRow(store, ObjectKind::Codings,
-                            {{CodingField::Document, interviews}, {CodingField::Code, honey},
-                             {CodingField::StartChar, start}, {CodingField::FinishChar, start + length},
-                             {CodingField::StartPara, n}, {CodingField::FinishPara, n}, {CodingField::IsText, 1}});
-            start += length + 1;
-        }
-        maker.CloseDatabase();
+        ChangeStudy([&](CKorDoc&, TopicDatabase& store) {
+            interviews = doctest::AddRow(store, ObjectKind::Documents,
+                                         {{DocumentField::Name, QStringLiteral("Long talk")},
+                                          {DocumentField::Text, doctest::RtfOf(paragraphs)}});
+            int start = 0;
+            for (int n = 1; n <= kParagraphs; ++n) {
+                const int length = int(paragraphs.at(n - 1).size());
+                doctest::AddRow(store, ObjectKind::Codings,
+                                {{CodingField::Document, interviews}, {CodingField::Code, honey},
+                                 {CodingField::StartChar, start}, {CodingField::FinishChar, start + length},
+                                 {CodingField::StartPara, n}, {CodingField::FinishPara, n}, {CodingField::IsText, 1}});
+                start += length + 1;
+            }
+        });
     }
     OpenThroughMenu(path);
     ASSERT_EQ(OpenPath(), path);

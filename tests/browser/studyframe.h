@@ -216,6 +216,16 @@ protected:
         ASSERT_EQ(OpenPath(), other);
         ShowDocument(id, file);
     }
+    /// The study's file changed as it lies on disk, before the frame opens
+    /// it: `change(maker, store)` writes into it.
+    template <class Change>
+    void ChangeStudy(Change&& change)
+    {
+        CKorDoc maker;
+        ASSERT_TRUE(maker.OpenProject(maker.OpenProjectFile(path, QStringLiteral("MAIN")), false));
+        change(maker, StoreAccess::Writable(maker));
+        maker.CloseDatabase();
+    }
     /// A document added to the study's group of interviews, beside Anna.
     qint32 AddToStudy(TopicDatabase& store, const QString& name, const QByteArray& rtf) const
     {
