@@ -1,5 +1,6 @@
 #include "platform/dao/database.h"
 
+#include "platform/dao/descriptionlocks.h"
 #include "platform/dao/heldfile.h"
 #include "platform/dao/logwritevfs.h"
 
@@ -547,6 +548,8 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
 {
     Close();
     ClearError();
+    // Before this process's first connection locks anything.
+    UseDescriptionLocks();
     const bool create = mode == OpenMode::Create;
     const bool exists = QFileInfo::exists(path);
     if (create && exists)
@@ -773,16 +776,13 @@ QByteArray Database::ReadOnlyName(const QString& path)
     // so that nothing SQLite does with a log reaches the user's.
     m_view = std::make_unique<QTemporaryDir>();
     const QString view = m_view->filePath(QStringLiteral("view.db"));
+    // Through the link SQLite locks the user's file itself.
     const bool linked =
         m_view->isValid() && ::link(QFile::encodeName(path).constData(), QFile::encodeName(view).constData()) == 0;
-    // Through the link SQLite locks the user's file itself.
-    if (linked)
-        m_hold.NoteReading(view);
     const bool made = m_view->isValid() && (linked || CopyHeldFile(path, view)) &&
                       QFile::copy(log, view + QStringLiteral("-wal"));
     if (!made) {
         m_view.reset();
-        m_hold.Release();
         Fail(QStringLiteral("The file %1 and its log cannot be read.").arg(path));
         return {};
     }

@@ -106,9 +106,10 @@ public:
     /// Opens an existing file exclusively for reading and writing:
     /// synchronous=FULL, and locks held until Close, so a second opener
     /// (this program or another) fails with Status::InUse and leaves the
-    /// file as it was. Besides SQLite's locks, which any descriptor of the
-    /// file closed in this process drops, a lock of its own on a descriptor
-    /// kept open until Close (see FileHold). A file in journal mode WAL
+    /// file as it was. SQLite's locks, which no other descriptor of the file
+    /// opened and closed in this process drops (UseDescriptionLocks), and a
+    /// lock of its own taken before SQLite opens the file (FileHold), keep
+    /// every other program out until Close. A file in journal mode WAL
     /// stays in it; a file with a rollback journal keeps that until UseLog
     /// (a new file from Create starts in WAL).
     bool Open(const QString& path);
@@ -128,7 +129,7 @@ public:
     /// closes it; a closed database is one self-contained file.
     void Close();
     /// Flushes the open file to disk through the connection's own
-    /// descriptor (a second one, closed, would release its locks).
+    /// descriptor.
     bool SyncFile();
     /// Waits until a log copy running in the background has ended; for
     /// callers that time or compare the file itself.

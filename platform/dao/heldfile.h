@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-/// Reading a file this program may hold open as a database. POSIX locks
-/// belong to the process and the file: closing any descriptor of the file
-/// releases every lock the process holds on it, the open connection's
-/// included, and another program may then open the file and remove its log
-/// under the connection. These read through SQLite's own file layer, which
-/// keeps such a descriptor open until the connection lets go of its locks.
+/// Reading a file this program may hold open as a database. Where SQLite's
+/// locks are POSIX locks (UseDescriptionLocks could not switch them),
+/// closing any descriptor of the file releases every lock the process holds
+/// on it, the open connection's included. These read through SQLite's own
+/// file layer, which keeps such a descriptor open until the connection lets
+/// go of its locks.
 namespace dao {
 
 /// The first `size` bytes of the file (fewer when it is shorter); false
