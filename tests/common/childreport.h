@@ -1,8 +1,13 @@
 #pragma once
 
-// How a child process of a store test tells its parent where it is: one
-// line a step, flushed at once, so that a parent that kills the child
-// knows what the child had acknowledged.
+// How a child process of a test tells its parent where it is: one line a
+// step, flushed at once, so that a parent that kills the child knows what
+// the child had acknowledged; and the parent's side, which reads them.
+
+#include "common/eventwait.h"
+
+#include <QByteArray>
+#include <QProcess>
 
 #include <cstdarg>
 #include <cstdio>
@@ -16,4 +21,34 @@
     va_end(values);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+/// The lines a child wrote so far, read without waiting.
+struct ChildLines {
+    QByteArray text;
+    void ReadFrom(QProcess& child) { text += child.readAllStandardOutput(); }
+    int Count(const char* word) const { return int(text.count(QByteArray(word) + ' ')); }
+    /// The number of the last line "<word> <n>", 0 for none.
+    qint32 Last(const char* word) const
+    {
+        const QByteArray prefix = QByteArray(word) + ' ';
+        qint32 last = 0;
+        for (const QByteArray& line : text.split('\n')) {
+            if (line.startsWith(prefix))
+                last = line.mid(prefix.size()).toInt();
+        }
+        return last;
+    }
+};
+
+/// Reads the child's lines until `count` lines start with `word`; false
+/// when the child ended first.
+inline bool WaitForLines(QProcess& child, ChildLines& lines, const char* word, int count)
+{
+    lines.ReadFrom(child);
+    while (lines.Count(word) < count && child.state() == QProcess::Running) {
+        child.waitForReadyRead(testutil::kEventWaitMs);
+        lines.ReadFrom(child);
+    }
+    return lines.Count(word) >= count;
 }

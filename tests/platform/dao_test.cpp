@@ -1,4 +1,7 @@
+#include "common/childreport.h"
 #include "common/eventwait.h"
+#include "common/heldlocks.h"
+#include "common/sqliteshell.h"
 #include "platform/dao/database.h"
 #include "platform/dao/recordset.h"
 
@@ -10,7 +13,6 @@
 #include <QProcess>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <algorithm>
@@ -90,26 +92,23 @@ QByteArray RefusedAsInUse()
     return "REFUSED " + QByteArray::number(int(Status::InUse)) + ' ';
 }
 
-/// The kinds ("READ", "WRITE") of the POSIX locks this process holds on
-/// the file, as /proc/locks lists them.
-QList<QByteArray> PosixLocksHeld(const QString& file)
+/// The kinds ("READ", "WRITE") of the locks this process holds on the file.
+QList<QByteArray> LockKindsHeld(const QString& file)
 {
     QList<QByteArray> kinds;
-    struct stat info {};
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0 || !locks.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "no locks to read";
-        return kinds;
-    }
-    // "1: POSIX  ADVISORY  READ 4012 00:19:10953234 1073741826 1073742335"
-    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
-    const QByteArray inode = ':' + QByteArray::number(quint64(info.st_ino));
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 6 && words[1] == "POSIX" && words[4] == pid && words[5].endsWith(inode))
-            kinds.append(words[3]);
-    }
+    for (const testutil::HeldLock& lock : testutil::LocksHeld(file))
+        kinds.append(lock.kind);
     return kinds;
+}
+
+/// Opens and closes a descriptor of each file, as any code of this process
+/// may, a file dialog looking at a file's type among them.
+void LookAt(const QStringList& files)
+{
+    for (const QString& file : files) {
+        QFile look(file);
+        EXPECT_TRUE(look.open(QIODevice::ReadOnly)) << file.toStdString();
+    }
 }
 
 }  // namespace
@@ -154,10 +153,10 @@ TEST(DaoChild, DISABLED_OpensTheFileForWriting)
     other.Close();
 }
 
-// SQLite's POSIX locks belong to the process and the file: any descriptor
-// of the file this process closes (a file dialog looking at the file's
-// type) drops them all. Another program must still be refused, and must
-// not recover, copy and remove the log of the file's writer.
+// Any code of this process may open and close descriptors of the file and
+// its log (a file dialog looking at their type). Every other program must
+// still be refused, reading or writing, and must not recover, copy and
+// remove the log of the file's writer.
 TEST_F(DaoTest, AnotherProgramIsRefusedAfterThisOneClosedADescriptorOfTheFile)
 {
     const QString log = path + QStringLiteral("-wal");
@@ -176,13 +175,15 @@ TEST_F(DaoTest, AnotherProgramIsRefusedAfterThisOneClosedADescriptorOfTheFile)
                                {++id, QStringLiteral("in the log")}));
         ASSERT_GT(QFileInfo(log).size(), 0);
         const QStringList files = FilesInDir();
-        {
-            QFile look(path);
-            ASSERT_TRUE(look.open(QIODevice::ReadOnly));
-        }
+        LookAt({path, log});
+        EXPECT_TRUE(testutil::HoldsExclusively(path));
         const QByteArray fileBefore = testutil::ReadFile(path);
         const QByteArray logBefore = testutil::ReadFile(log);
 
+        for (const testutil::ShellCase& shell : testutil::kShellCases) {
+            const QByteArray said = testutil::AskTheSqliteShell(shell, path);
+            EXPECT_TRUE(testutil::RefusedAsLocked(said)) << "the shell " << shell.name << ": " << said.toStdString();
+        }
         const QByteArray other = OpenFromAnotherProgram(path);
         EXPECT_TRUE(other.startsWith(RefusedAsInUse())) << other.toStdString();
         EXPECT_TRUE(other.contains("is in use by another program")) << other.toStdString();
@@ -199,7 +200,62 @@ TEST_F(DaoTest, AnotherProgramIsRefusedAfterThisOneClosedADescriptorOfTheFile)
         EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items];")).toInt(), id);
     }
     db.Close();
+    EXPECT_TRUE(testutil::LocksHeld(path).isEmpty());
+    EXPECT_EQ(testutil::AskTheSqliteShell(testutil::kShellCases[0], path), "0 " + QByteArray::number(id) + '\n');
+    EXPECT_EQ(testutil::AskTheSqliteShell(testutil::kShellCases[2], path), QByteArray("0 "));
     EXPECT_EQ(OpenFromAnotherProgram(path), QByteArray("OPENED"));
+}
+
+// Run only as the child of the test below: a writer that commits a row,
+// looks at its file and log as a file dialog would, and commits one more
+// row for each line its parent sends, saying "COMMITTED <rows>" after each
+// commit; it waits to be killed.
+TEST(DaoChild, DISABLED_CommitsUntilKilled)
+{
+    const QString file = qEnvironmentVariable(kChildFileVariable);
+    ASSERT_FALSE(file.isEmpty());
+    Database writer;
+    ASSERT_TRUE(writer.Open(file)) << writer.LastError().toStdString();
+    int rows = 0;
+    const auto commit = [&] {
+        ASSERT_TRUE(writer.Execute(QStringLiteral("INSERT INTO [Items]([ID],[Name]) VALUES(?,?);"),
+                                   {++rows, QStringLiteral("committed")}))
+            << writer.LastError().toStdString();
+        Report("COMMITTED %d", rows);
+    };
+    commit();
+    LookAt({file, file + QStringLiteral("-wal")});
+    Report("LOOKED 0");
+    for (char line[16]; std::fgets(line, sizeof line, stdin);)
+        commit();
+}
+
+// A crash after another program tried the file: every row the writer
+// committed, before and after, is in the file when it opens again.
+TEST_F(DaoTest, AWriterKilledAfterAnotherProgramTriedItsFileLosesNoCommit)
+{
+    db.Close();
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kChildFileVariable), path);
+    writer.setProcessEnvironment(environment);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"),
+                  QStringLiteral("--gtest_filter=DaoChild.DISABLED_CommitsUntilKilled")});
+    ASSERT_TRUE(writer.waitForStarted());
+    ChildLines lines;
+    ASSERT_TRUE(WaitForLines(writer, lines, "LOOKED", 1)) << writer.readAllStandardError().toStdString();
+    for (const testutil::ShellCase& shell : testutil::kShellCases) {
+        const QByteArray said = testutil::AskTheSqliteShell(shell, path);
+        EXPECT_TRUE(testutil::RefusedAsLocked(said)) << "the shell " << shell.name << ": " << said.toStdString();
+    }
+    writer.write("1\n2\n");
+    ASSERT_TRUE(WaitForLines(writer, lines, "COMMITTED", 3)) << writer.readAllStandardError().toStdString();
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(testutil::kEventWaitMs));
+
+    ASSERT_TRUE(db.Open(path)) << db.LastError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM [Items] WHERE [Name]='committed';")).toInt(), 3);
 }
 
 // A recordset still open when its database closes keeps the connection,
@@ -224,8 +280,8 @@ TEST_F(DaoTest, ARecordsetOpenPastCloseKeepsTheFileHeldUntilItCloses)
 }
 
 // A look at a file with a log holds SQLite's shared lock on it through a
-// link. A writer of this program refused meanwhile must leave that lock:
-// it is the process's, and any descriptor of the file closed drops it.
+// link. A writer of this program refused meanwhile opened and closed
+// descriptors of the file: the look keeps its lock all the same.
 TEST_F(DaoTest, AWriterRefusedWhileTheFileIsLookedAtLeavesTheLookItsLock)
 {
     ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID]) VALUES(1);")));
@@ -239,18 +295,45 @@ TEST_F(DaoTest, AWriterRefusedWhileTheFileIsLookedAtLeavesTheLookItsLock)
     QVariant count;
     ASSERT_TRUE(look.QueryValue(QStringLiteral("SELECT count(*) FROM [Items];"), {}, count));
     EXPECT_EQ(count.toInt(), 1);
-    ASSERT_TRUE(PosixLocksHeld(left).contains("READ"));
+    ASSERT_TRUE(LockKindsHeld(left).contains("READ"));
 
     Database writer;
     EXPECT_FALSE(writer.Open(left));
     EXPECT_EQ(writer.LastStatus(), Status::InUse);
-    EXPECT_TRUE(PosixLocksHeld(left).contains("READ")) << "the look lost its lock";
+    EXPECT_TRUE(LockKindsHeld(left).contains("READ")) << "the look lost its lock";
 
     look.Close();
-    EXPECT_TRUE(PosixLocksHeld(left).isEmpty());
+    EXPECT_TRUE(LockKindsHeld(left).isEmpty());
     ASSERT_TRUE(writer.Open(left)) << writer.LastError().toStdString();
     ASSERT_TRUE(writer.QueryValue(QStringLiteral("SELECT count(*) FROM [Items];"), {}, count));
     EXPECT_EQ(count.toInt(), 1);
+}
+
+// The descriptors SQLite's locks go through close with the connections
+// of their file: none is left behind however the file was used.
+TEST_F(DaoTest, NoDescriptorOutlivesTheConnectionsOfItsFile)
+{
+    const auto descriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System); };
+    ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID]) VALUES(1);")));
+    db.Close();
+    const QStringList before = descriptors();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(db.Open(path)) << db.LastError().toStdString();
+        ASSERT_TRUE(db.Execute(QStringLiteral("INSERT INTO [Items]([ID]) VALUES(?);"), {round + 2}));
+        // A look at the held file, and one at a copy with a log.
+        Database look;
+        EXPECT_FALSE(look.Open(path));
+        const QString copy = dir.file(QStringLiteral("copy%1.kv4").arg(round));
+        ASSERT_TRUE(QFile::copy(path, copy));
+        ASSERT_TRUE(QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        ASSERT_TRUE(look.OpenReadOnly(copy)) << look.LastError().toStdString();
+        QVariant count;
+        ASSERT_TRUE(look.QueryValue(QStringLiteral("SELECT count(*) FROM [Items];"), {}, count));
+        EXPECT_EQ(count.toInt(), round + 2);
+        look.Close();
+        db.Close();
+    }
+    EXPECT_EQ(descriptors(), before);
 }
 
 TEST_F(DaoTest, ALongLogIsCopiedIntoTheFileWhileTheOwnerGoesOnWriting)

@@ -10,10 +10,10 @@
 // the parent knows every change that must have reached the file and the one
 // change that may or may not have.
 
-#include "common/eventwait.h"
-#include "childreport.h"
 #include "projectfixture.h"
 
+#include "common/childreport.h"
+#include "common/eventwait.h"
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
 #include "document/codingrecord.h"

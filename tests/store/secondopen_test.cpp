@@ -14,10 +14,11 @@
 // of it was ever removed under it, and every change it acknowledged is in
 // the file.
 
-#include "common/eventwait.h"
-#include "childreport.h"
 #include "projectfixture.h"
 
+#include "common/childreport.h"
+#include "common/eventwait.h"
+#include "common/heldlocks.h"
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
 #include "document/kordoc.h"
@@ -33,8 +34,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
-
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdarg>
@@ -81,31 +80,6 @@ QStringList RemovedFilesHeldBy(qint64 pid, const QString& project)
     return removed;
 }
 
-/// The POSIX locks this process holds on a file, as /proc/locks lists them.
-bool HoldsTheFileExclusively(const QString& path)
-{
-    struct stat info {};
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !locks.open(QIODevice::ReadOnly))
-        return false;
-    // "1: POSIX  ADVISORY  WRITE 4012 00:19:10953234 1073741824 1073742335":
-    // a write lock over the bytes every reader must lock shared keeps
-    // every other program out. How many lines the process holds besides
-    // varies with what it last did.
-    constexpr qint64 kSharedFirst = 1073741826;
-    constexpr qint64 kSharedLast = kSharedFirst + 509;
-    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
-    const QByteArray inode = ':' + QByteArray::number(quint64(info.st_ino));
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 8 && words[1] == "POSIX" && words[3] == "WRITE" && words[4] == pid &&
-            words[5].endsWith(inode) && words[6].toLongLong() <= kSharedFirst &&
-            (words[7] == "EOF" || words[7].toLongLong() >= kSharedLast))
-            return true;
-    }
-    return false;
-}
-
 /// The language table, for what the user is told, while it lives.
 struct Strings {
     Strings() { EXPECT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1)); }
@@ -113,36 +87,6 @@ struct Strings {
     Strings(const Strings&) = delete;
     Strings& operator=(const Strings&) = delete;
 };
-
-/// The lines a child wrote so far, read without waiting.
-struct ChildLines {
-    QByteArray text;
-    void ReadFrom(QProcess& child) { text += child.readAllStandardOutput(); }
-    int Count(const char* word) const { return int(text.count(QByteArray(word) + ' ')); }
-    /// The number of the last line "<word> <n>", 0 for none.
-    qint32 Last(const char* word) const
-    {
-        const QByteArray prefix = QByteArray(word) + ' ';
-        qint32 last = 0;
-        for (const QByteArray& line : text.split('\n')) {
-            if (line.startsWith(prefix))
-                last = line.mid(prefix.size()).toInt();
-        }
-        return last;
-    }
-};
-
-/// Reads the child's lines until `count` lines start with `word`; false
-/// when the child ended first.
-bool WaitForLines(QProcess& child, ChildLines& lines, const char* word, int count)
-{
-    lines.ReadFrom(child);
-    while (lines.Count(word) < count && child.state() == QProcess::Running) {
-        child.waitForReadyRead(testutil::kEventWaitMs);
-        lines.ReadFrom(child);
-    }
-    return lines.Count(word) >= count;
-}
 
 void StartChild(QProcess& child, const QString& test, const QString& path, quint32 seed)
 {
@@ -158,9 +102,8 @@ void StartChild(QProcess& child, const QString& test, const QString& path, quint
 
 // A look at the file this program holds open (what kind of file it is,
 // whether it is a project, a second open, a copy) keeps the locks the
-// project holds on it: POSIX locks belong to the process and the file, so
-// one descriptor of it closed releases them all, and another program could
-// then open the project and remove its log.
+// project holds on it: else another program could open the project and
+// remove its log.
 TEST(SecondOpen, ALookAtTheOpenProjectKeepsItsLocks)
 {
     testutil::TempDir dir;
@@ -209,9 +152,9 @@ TEST(SecondOpen, ALookAtTheOpenProjectKeepsItsLocks)
             if (changed) {
                 ASSERT_TRUE(holder.engine.SetSetupValue(QLatin1String(kSetupKey), QStringLiteral("1")));
             }
-            ASSERT_TRUE(HoldsTheFileExclusively(path));
+            ASSERT_TRUE(testutil::HoldsExclusively(path));
             c.look(holder, path);
-            EXPECT_TRUE(HoldsTheFileExclusively(path));
+            EXPECT_TRUE(testutil::HoldsExclusively(path));
         }
     }
 }
@@ -264,9 +207,9 @@ TEST(SecondOpen, DISABLED_SecondProgramOpens)
 }
 
 // A file dialog of the program that holds the project opens and closes the
-// project's file to see its type, and with that drops SQLite's locks on
-// it. A second start is still told the project is open elsewhere, and
-// leaves the project and its log as they were.
+// project's file and its log to see their type. The project keeps its
+// locks; a second start is told the project is open elsewhere, and leaves
+// the project and its log as they were.
 TEST(SecondOpen, ASecondStartIsRefusedAfterTheHolderLookedAtItsFile)
 {
     testutil::TempDir dir;
@@ -276,11 +219,11 @@ TEST(SecondOpen, ASecondStartIsRefusedAfterTheHolderLookedAtItsFile)
     ASSERT_TRUE(holder.Create(path));
     ASSERT_TRUE(holder.engine.SetSetupValue(QLatin1String(kSetupKey), QStringLiteral("1")));
     ASSERT_GT(QFileInfo(log).size(), 0);
-    {
-        QFile look(path);
+    for (const QString& file : {path, log}) {
+        QFile look(file);
         ASSERT_TRUE(look.open(QIODevice::ReadOnly));
     }
-    ASSERT_FALSE(HoldsTheFileExclusively(path));
+    EXPECT_TRUE(testutil::HoldsExclusively(path));
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     const QByteArray fileBefore = testutil::ReadFile(path);
     const QByteArray logBefore = testutil::ReadFile(log);
