@@ -1156,6 +1156,9 @@ protected:
     void SetUp() override
     {
         StoryEditing::SetUp();
+        // Both walks code their batch at one moment: rows compared across
+        // walks hold its date.
+        document.SetClock([] { return QDateTime(QDate(2026, 12, 1), QTime(9, 0)); });
         MakeStory(std::get<0>(GetParam()).withTable);
         // The same project for the edit alone.
         copy = dir.file(QStringLiteral("Alone.kv4"));

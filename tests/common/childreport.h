@@ -7,10 +7,14 @@
 #include "common/eventwait.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
 #include <QProcess>
+#include <QString>
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 /// A line to the parent; the format is checked at each call.
 [[gnu::format(printf, 1, 2)]] inline void Report(const char* format, ...)
@@ -51,4 +55,18 @@ inline bool WaitForLines(QProcess& child, ChildLines& lines, const char* word, i
         lines.ReadFrom(child);
     }
     return lines.Count(word) >= count;
+}
+
+/// Starts this test program as a child that runs the one disabled test
+/// `test` ("Suite.DISABLED_Name"), with `variables` added to its
+/// environment.
+inline void StartChildTest(QProcess& child, const QString& test,
+                           const QList<std::pair<const char*, QString>>& variables)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : variables)
+        environment.insert(QLatin1String(name), value);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
 }

@@ -7,7 +7,6 @@
 
 #include "common/testutil.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -69,12 +68,7 @@ constexpr char kChildFileVariable[] = "KORVAN_DAO_CHILD_FILE";
 QByteArray OpenFromAnotherProgram(const QString& file)
 {
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kChildFileVariable), file);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=DaoChild.DISABLED_OpensTheFileForWriting")});
+    StartChildTest(child, QStringLiteral("DaoChild.DISABLED_OpensTheFileForWriting"), {{kChildFileVariable, file}});
     if (!child.waitForFinished(testutil::kEventWaitMs) || child.exitCode() != 0) {
         ADD_FAILURE() << "the child failed: " << child.readAllStandardError().toStdString();
         return {};
@@ -236,12 +230,7 @@ TEST_F(DaoTest, AWriterKilledAfterAnotherProgramTriedItsFileLosesNoCommit)
 {
     db.Close();
     QProcess writer;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kChildFileVariable), path);
-    writer.setProcessEnvironment(environment);
-    writer.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_also_run_disabled_tests"),
-                  QStringLiteral("--gtest_filter=DaoChild.DISABLED_CommitsUntilKilled")});
+    StartChildTest(writer, QStringLiteral("DaoChild.DISABLED_CommitsUntilKilled"), {{kChildFileVariable, path}});
     ASSERT_TRUE(writer.waitForStarted());
     ChildLines lines;
     ASSERT_TRUE(WaitForLines(writer, lines, "LOOKED", 1)) << writer.readAllStandardError().toStdString();

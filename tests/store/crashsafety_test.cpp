@@ -29,7 +29,6 @@
 #include "store/fieldvalue.h"
 #include "store/rowbuffer.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -170,13 +169,8 @@ TEST(CrashSafety, EveryCommittedChangeSurvivesAKill)
     QRandomGenerator random(20260822);
     for (int round = 0; round < kRounds; ++round) {
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(kFileVariable), path);
-        environment.insert(QLatin1String(kSeedVariable), QString::number(random.generate() & 0x7FFFFFFF));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=CrashSafety.DISABLED_ChildCommitsUntilKilled")});
+        StartChildTest(child, QStringLiteral("CrashSafety.DISABLED_ChildCommitsUntilKilled"),
+                       {{kFileVariable, path}, {kSeedVariable, QString::number(random.generate() & 0x7FFFFFFF)}});
         ASSERT_TRUE(child.waitForStarted());
         // Killed after a random number of commits: usually in the middle
         // of the next one.
@@ -510,14 +504,10 @@ void KillAfterEachRoute(const std::vector<Repairs>& cases)
             QFile::remove(path + QStringLiteral("-wal"));
             ASSERT_TRUE(QFile::copy(repairs == Repairs::None ? made : converted, path));
             QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QLatin1String(kFileVariable), path);
-            environment.insert(QLatin1String(kRouteVariable), QString::fromStdString(route));
-            environment.insert(QLatin1String(kRepairsVariable), QString::number(int(repairs)));
-            child.setProcessEnvironment(environment);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=CrashSafety.DISABLED_ChildRunsABatchRouteThenDies")});
+            StartChildTest(child, QStringLiteral("CrashSafety.DISABLED_ChildRunsABatchRouteThenDies"),
+                           {{kFileVariable, path},
+                            {kRouteVariable, QString::fromStdString(route)},
+                            {kRepairsVariable, QString::number(int(repairs))}});
             ASSERT_TRUE(child.waitForStarted());
             ASSERT_TRUE(child.waitForFinished(testutil::kEventWaitMs));
             const QByteArray output = child.readAllStandardOutput();

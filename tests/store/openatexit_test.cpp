@@ -13,7 +13,6 @@
 #include "document/kordoc.h"
 #include "store/projectdataengine.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 
@@ -54,12 +53,7 @@ TEST(OpenAtExit, AProjectStillOpenWhenTheProgramEndsIsClosedIntoItsFile)
         ASSERT_TRUE(p.Create(path));
     }
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kFileVariable), path);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=OpenAtExit.DISABLED_ChildEndsWithItsProjectOpen")});
+    StartChildTest(child, QStringLiteral("OpenAtExit.DISABLED_ChildEndsWithItsProjectOpen"), {{kFileVariable, path}});
     ASSERT_TRUE(child.waitForFinished(testutil::kEventWaitMs));
     const QByteArray errors = child.readAllStandardError();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();

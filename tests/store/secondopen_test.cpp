@@ -90,12 +90,8 @@ struct Strings {
 
 void StartChild(QProcess& child, const QString& test, const QString& path, quint32 seed)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kFileVariable), path);
-    environment.insert(QLatin1String(kSeedVariable), QString::number(seed & 0x7FFFFFFF));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=SecondOpen.") + test});
+    StartChildTest(child, QStringLiteral("SecondOpen.") + test,
+                   {{kFileVariable, path}, {kSeedVariable, QString::number(seed & 0x7FFFFFFF)}});
 }
 
 }  // namespace
