@@ -158,7 +158,6 @@ bool Switch()
     g_close = reinterpret_cast<CloseCall>(system->xGetSystemCall(system, "close"));
     if (!g_fcntl || !g_close)
         return false;
-    Files();
     // Closes first: every descriptor that locks through a description is
     // then seen when it closes.
     if (system->xSetSystemCall(system, "close", reinterpret_cast<sqlite3_syscall_ptr>(&ClosingClose)) != SQLITE_OK)
