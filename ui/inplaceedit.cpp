@@ -157,8 +157,22 @@ CInplaceCombo::CInplaceCombo(QAbstractItemView* list, int minWidth) : QComboBox(
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // The completer an editable combo gets puts the rest of the first entry
+    // that begins with the typed text over it (another row's value, with
+    // what followed the caret) and takes Enter to accept that.
+    setCompleter(nullptr);
+    lineEdit()->installEventFilter(this);
     setFont(list->font());
     setMinimumWidth(minWidth);
+}
+
+bool CInplaceCombo::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key sent to the line edit itself commits or cancels as on the combo.
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress
+        && HandleInplaceKey(*this, static_cast<QKeyEvent*>(event)))
+        return true;
+    return QComboBox::eventFilter(watched, event);
 }
 
 void CInplaceCombo::SetTarget(QString* target, qint32* itemDataOut)

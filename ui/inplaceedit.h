@@ -86,6 +86,10 @@ private:
 
 /// @short A combo box over a list cell, with the same contract; on a change
 /// the item data of the chosen entry goes to the owner.
+///
+/// Its text changes only as the user types it or picks an entry from the
+/// list: it completes nothing. Enter and Escape act wherever they arrive,
+/// on the combo or on its line edit; in the open list Enter picks.
 class CInplaceCombo : public QComboBox, public InplaceTarget {
     Q_OBJECT
 public:
@@ -99,6 +103,7 @@ signals:
     void closed();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     QString CurrentText() const override { return currentText(); }

@@ -58,6 +58,32 @@ void TypeKeys(QWidget* widget, const QString& keys)
     }
 }
 
+/// Where the keyboard sends a key: the focus of an open popup, else the
+/// focus widget.
+QWidget* KeyboardFocus()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
+/// The writes of cell values in the owner's log.
+QStringList CellWrites(testutil::DocumentOwner& owner)
+{
+    QStringList writes;
+    for (const QString& entry : owner.Take())
+        if (entry.startsWith(QLatin1String("set(")))
+            writes.append(entry);
+    return writes;
+}
+
+/// Runs queued calls and the deletions they asked for.
+void Settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 
 TEST_F(ListTest, CodingsListShowsEveryCodingWithReferencesAndCount)
@@ -654,6 +680,134 @@ TEST_F(ListTest, BooleansToggleAndCategorialValuesComeInAComboOfAtMost21Rows)
     QTest::keyClick(combo, Qt::Key_Return);
     EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Documents, docs[1], place.ID), "place 07");
     list->CloseCellEditor(false);
+}
+
+// A categorial cell's editor, a combo box of the column's values, put the
+// rest of another row's value over what was typed: a comment typed at the
+// start of a held one lost the held text, an emoji typed into an empty
+// comment took another comment whole, and keys that reached its line edit
+// found Enter taken by that completion, so nothing was written. What is
+// typed is what the editor shows and what Enter stores, once, wherever in
+// the editor the keys arrive.
+TEST_F(ListTest, ACategorialCellStoresWhatIsTypedNotAnotherRowsValue)
+{
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    const QString party = QString::fromUcs4(U"\U0001F389");
+    // Another row whose comment begins with what is typed; weight 25 and
+    // comment "apple" are among the fixture's rows.
+    AddCoding(docs[2], codes[3], 1, 4, {{CodingField::Comment, grin + QStringLiteral("zebra crossing")}});
+    ObjectListWindow* window = Open(ObjectKind::Codings);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, testutil::kEventWaitMs));
+    ObjectListCtrl* list = window->List1();
+
+    struct Case {
+        const char* name;
+        qint32 coding;
+        qint32 field;
+        QString held;
+        bool home;   // the caret to the start; else typing replaces the held text, selected as the editor opens
+        QString typed;
+        Qt::Key end;
+        QString shown;   // before the last key
+        QString stored;
+    };
+    const Case cases[] = {
+        {"typed at the start of a held comment", codings[0], CodingField::Comment, "zebra", true, grin + party,
+         Qt::Key_Return, grin + party + "zebra", grin + party + "zebra"},
+        {"an emoji alone into an empty comment", codings[1], CodingField::Comment, "", false, grin, Qt::Key_Return,
+         grin, grin},
+        {"a comment another row has in other letters", codings[1], CodingField::Comment, "", false, "APPLE",
+         Qt::Key_Return, "APPLE", "APPLE"},
+        {"a weight another row's begins with", codings[1], CodingField::Weight, "0", false, "2", Qt::Key_Return, "2",
+         "2"},
+        {"Escape keeps the held comment", codings[0], CodingField::Comment, "zebra", true, grin, Qt::Key_Escape,
+         grin + "zebra", "zebra"},
+    };
+    struct Delivery {
+        const char* name;
+        std::function<QWidget*(QComboBox*)> receiver;
+    };
+    const Delivery deliveries[] = {
+        {"keys from the keyboard", [](QComboBox*) { return KeyboardFocus(); }},
+        {"keys sent to the line edit", [](QComboBox* combo) { return static_cast<QWidget*>(combo->lineEdit()); }},
+    };
+    for (const Delivery& delivery : deliveries) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(delivery.name) + ", " + c.name);
+            FieldValueNotifyInfo held;
+            held.topic = ObjectKind::Codings;
+            held.itemId = c.coding;
+            held.fieldId = c.field;
+            held.text = c.held;
+            doc.SetItemFieldValue(held);
+            doc.NotifyChanged(ObjectKind::Codings, c.coding);
+            ASSERT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, c.coding, c.field), c.held);
+            listOwner.Take();
+
+            DoubleClick(list, Cell(list, list->Model()->RowOfKey(c.coding), c.field));
+            QPointer<QComboBox> combo = qobject_cast<QComboBox*>(list->CellEditor());
+            ASSERT_TRUE(combo);   // the column is categorial
+            ASSERT_EQ(combo->currentText(), c.held);
+            QWidget* keys = delivery.receiver(combo);
+            ASSERT_TRUE(keys == combo || keys == combo->lineEdit());
+            if (c.home)
+                QTest::keyClick(keys, Qt::Key_Home);
+            TypeKeys(keys, c.typed);
+            EXPECT_EQ(combo->currentText(), c.shown);
+            QTest::keyClick(keys, c.end);
+            Settle();
+            EXPECT_TRUE(combo.isNull());   // this cell's editor closed
+            EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, c.coding, c.field), c.stored);
+            // Enter goes on to the next row's cell, which Escape leaves as it was.
+            if (list->HasCellEditor()) {
+                QTest::keyClick(KeyboardFocus(), Qt::Key_Escape);
+                Settle();
+            }
+            EXPECT_FALSE(list->HasCellEditor());
+            QStringList written;
+            if (c.end == Qt::Key_Return)
+                written.append(QStringLiteral("set(%1,%2,%3,%4)=1")
+                                   .arg(ObjectKind::Codings)
+                                   .arg(c.coding)
+                                   .arg(c.field)
+                                   .arg(c.stored));
+            EXPECT_EQ(CellWrites(listOwner), written);
+        }
+    }
+}
+
+// The column's values stay to be picked: Enter in the open list puts the
+// value into the editor, and the next Enter stores it, once.
+TEST_F(ListTest, AValuePickedFromACategorialCellsListIsStoredByTheNextEnter)
+{
+    ObjectListWindow* window = Open(ObjectKind::Codings);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, testutil::kEventWaitMs));
+    ObjectListCtrl* list = window->List1();
+    listOwner.Take();
+    DoubleClick(list, Cell(list, list->Model()->RowOfKey(codings[1]), CodingField::Comment));
+    QPointer<QComboBox> combo = qobject_cast<QComboBox*>(list->CellEditor());
+    ASSERT_TRUE(combo);
+    QTest::keyClick(KeyboardFocus(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, testutil::kEventWaitMs));
+    TypeKeys(KeyboardFocus(), QStringLiteral("b"));   // the list's "banana"
+    QTest::keyClick(KeyboardFocus(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !combo || !combo->view()->isVisible(); }, testutil::kEventWaitMs));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), "banana");
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, codings[1], CodingField::Comment), "");
+
+    QTest::keyClick(KeyboardFocus(), Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(combo.isNull());
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, codings[1], CodingField::Comment), "banana");
+    list->CloseCellEditor(false);
+    Settle();
+    EXPECT_EQ(CellWrites(listOwner), QStringList{QStringLiteral("set(%1,%2,%3,banana)=1")
+                                                .arg(ObjectKind::Codings)
+                                                .arg(codings[1])
+                                                .arg(CodingField::Comment)});
 }
 
 // Column state: widths, order, hidden columns, categorial flags and the

@@ -5,6 +5,7 @@
 #include "ui/listsearchpopup.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -150,6 +151,33 @@ TEST_F(CellEditing, TheComboGivesTheChosenEntrysData)
     EXPECT_EQ(target, "two");
     EXPECT_EQ(data, 2);
     EXPECT_TRUE(combo.isNull());
+}
+
+// An editable combo box completes what is typed with the rest of the first
+// entry it begins, and takes Enter to accept that when the key reaches its
+// line edit. The in-place combo shows what was typed and Enter reports it.
+TEST_F(CellEditing, TheComboKeepsWhatIsTypedAndEnterReportsIt)
+{
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    for (const bool toLineEdit : {false, true}) {
+        SCOPED_TRACE(toLineEdit ? "keys to the line edit" : "keys to the combo");
+        reports.clear();
+        QString target;
+        QPointer<CInplaceCombo> combo = open<CInplaceCombo>(&target);
+        combo->addItems({grin + QStringLiteral(" another row"), QStringLiteral("apple")});
+        combo->setEditText({});
+        QWidget* keys = toLineEdit ? static_cast<QWidget*>(combo->lineEdit()) : combo.data();
+        // One key with a character of two units, as a keyboard sends it.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, grin);
+        QApplication::sendEvent(keys, &press);
+        EXPECT_EQ(combo->currentText(), grin);
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_EQ(reports, (std::vector<Report>{{1030, 1}}));
+        EXPECT_EQ(target, grin);
+        combo->EndEdit();
+        settle();
+        EXPECT_TRUE(combo.isNull());
+    }
 }
 
 namespace {
