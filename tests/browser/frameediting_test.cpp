@@ -20,11 +20,21 @@
 #include "platform/dao/database.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "ui/numberentrydlg.h"
 #include "app/panecontroller.h"
 #include "app/helpcontroller.h"
 #include "app/contextcommands.h"
+#include "app/listwindows.h"
+#include "document/projectqueries.h"
+#include "foundation/commandids.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
+#include "ui/colorpicdlg.h"
+#include "ui/colourchecklist.h"
+#include "ui/richtextinputdlg.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -1359,3 +1369,104 @@ TEST_F(FrameEditing, TheChangesOfTheTextAreKeptInStoredPositionsUntilStored)
     EXPECT_EQ(browser().TextEdits(), (QList<TextEdit>{{0, 0, 1}, {length, 0, 1}}));
     browser().SetEditable(false);   // left unstored, as the close would ask
 }
+
+// ---- A coding over several table rows keeps the share of its extent ---------------------
+
+namespace {
+
+const QList<QStringList> kTrees = {{QStringLiteral("Alder"), QStringLiteral("Birch tree"), QStringLiteral("Cedar")},
+                                   {QStringLiteral("Dogwood"), QStringLiteral("Elm"), QStringLiteral("Fir wood")},
+                                   {QStringLiteral("Ginkgo"), QStringLiteral("Hazel nut"), QStringLiteral("Ivy")}};
+
+/// An edit that keeps the text's length: the letter at `offset` into
+/// `word` typed over with `typed`.
+struct OvertypeCase {
+    const char* name;
+    const char* word;
+    int offset;
+    const char* typed;
+};
+
+void PrintTo(const OvertypeCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class SharesAfterAnEdit : public StoryEditing, public ::testing::WithParamInterface<OvertypeCase> {};
+
+}  // namespace
+
+// A coding that runs from a table cell into a cell of the next row is a
+// block of cells to a selection, and one cell is a range of its own: after
+// an edit that keeps the text's length each such coding still stores the
+// Area of its extent and the Coverage of that Area, as every other coding.
+TEST_P(SharesAfterAnEdit, ACodingOverTableRowsStoresTheAreaOfItsExtent)
+{
+    const OvertypeCase& test = GetParam();
+    const QByteArray rtf = kRtfHead + "Trees of the park.\\par " + RowsRtf(kTrees) + "\\pard The end of the list.}";
+    const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
+    hidden->StreamInRtf(&rtf, false);
+    const QString made = hidden->TextMap().text();
+    const auto span = [&made](const QString& first, const QString& last) {
+        const qsizetype start = made.indexOf(first);
+        return std::pair<qint32, qint32>(qint32(start), qint32(made.indexOf(last, start) + last.size()));
+    };
+    const std::pair<qint32, qint32> spans[] = {span(QStringLiteral("Alder"), QStringLiteral("Fir wood")),
+                                               span(QStringLiteral("Birch tree"), QStringLiteral("Ginkgo")),
+                                               span(QStringLiteral("Cedar"), QStringLiteral("Ivy")),
+                                               span(QStringLiteral("park"), QStringLiteral("park"))};
+    QList<qint32> codings;
+    ChangeStudy([&](CKorDoc&, TopicDatabase& store) {
+        story = AddToStudy(store, QStringLiteral("Trees"), rtf);
+        for (const auto& [start, finish] : spans)
+            codings.append(doctest::AddRow(store, ObjectKind::Codings,
+                                           {{CodingField::Document, story}, {CodingField::Code, honey},
+                                            {CodingField::StartChar, start}, {CodingField::FinishChar, finish},
+                                            {CodingField::Area, finish - start},
+                                            {CodingField::IsText, 1}, {CodingField::Page, 1}}));
+    });
+    ShowStory();
+    ASSERT_EQ(text().TextMap().text(), made);
+
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_TRUE(browser().IsEditMode());
+    QCoreApplication::processEvents();
+    text().setFocus();
+    const int at = Find(test.word) + test.offset;
+    text().SetSel(at, at + 1);
+    QTest::keyClicks(&text(), QString::fromLatin1(test.typed));
+    ASSERT_EQ(text().TextMap().text().size(), made.size());
+    ASSERT_NE(text().TextMap().text(), made);
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_FALSE(browser().IsEditMode());
+
+    const qint32 size = db().GetIntValue(ObjectKind::Documents, story, DocumentField::Size);
+    ASSERT_EQ(size, made.size());
+    QStringList stored, extents;
+    for (qsizetype i = 0; i < codings.size(); ++i) {
+        const qint32 key = codings[i];
+        const qint32 area = db().GetIntValue(ObjectKind::Codings, key, CodingField::Area);
+        double coverage = -1;
+        if (RowBuffer row; db().ReadRow(ObjectKind::Codings, key, row, false))
+            if (FieldValue value; row.GetFieldValue(CodingField::Coverage, value))
+                coverage = value.GetReal();
+        stored.append(QStringLiteral("%1-%2 Area %3 Coverage %4")
+                          .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar))
+                          .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar))
+                          .arg(area)
+                          .arg(coverage, 0, 'f', 6));
+        const qint32 length = spans[i].second - spans[i].first;
+        extents.append(QStringLiteral("%1-%2 Area %3 Coverage %4")
+                           .arg(spans[i].first).arg(spans[i].second).arg(length)
+                           .arg(length * 100.0 / size, 0, 'f', 6));
+    }
+    EXPECT_EQ(stored, extents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameEditing, SharesAfterAnEdit,
+    ::testing::Values(OvertypeCase{"ALetterInACodedCell", "Hazel", 2, "s"},
+                      OvertypeCase{"ALetterInACellOfNoCoding", "Dogwood", 3, "W"},
+                      OvertypeCase{"ALetterBeforeTheTable", "Trees", 1, "h"},
+                      OvertypeCase{"ALetterAfterTheTable", "list", 0, "L"}),
+    [](const ::testing::TestParamInfo<OvertypeCase>& info) { return std::string(info.param.name); });
