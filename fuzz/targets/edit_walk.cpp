@@ -17,6 +17,7 @@
 #include "document/openmode.h"
 #include "document/projectqueries.h"
 #include "document/storeaccess.h"
+#include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fieldvalue.h"
@@ -39,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -794,8 +796,12 @@ int FuzzEditWalk(const uint8_t* data, size_t size)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 0;
+    // The frame keeps its window places in the profile: one of the walk's own.
+    const QString profile = std::exchange(g_program.ProfilePath, QDir(folder.path()).filePath(QStringLiteral("KORVAN10.ini")));
     editwalk::Tally tally;
-    for (const QString& fault : editwalk::Walk(data, size, folder.path(), tally))
+    const QStringList faults = editwalk::Walk(data, size, folder.path(), tally);
+    g_program.ProfilePath = profile;
+    for (const QString& fault : faults)
         fuzzing::Fail(kName, fault);
     return 0;
 }

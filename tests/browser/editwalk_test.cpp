@@ -3,7 +3,8 @@
 // drop given while an edit waits: after every "Edit text" off each coding,
 // memo and link lies where the edits moved it (fuzz/targets/editwalk.h).
 // The fuzz target edit_walk walks longer; KORVAN_EDIT_WALK_SEEDS runs more
-// seeds here, and KORVAN_EDIT_WALK_TRACE writes each step.
+// seeds here (KORVAN_EDIT_WALK_BYTES longer ones), and KORVAN_EDIT_WALK_TRACE
+// writes each step.
 
 #include "common/testutil.h"
 #include "foundation/ids.h"
@@ -51,12 +52,16 @@ TEST_F(EditWalkTest, EveryStoredPlaceFollowsTheEditsOfARandomWalk)
     const int seeds = qEnvironmentVariableIsSet("KORVAN_EDIT_WALK_SEEDS")
                           ? qEnvironmentVariableIntValue("KORVAN_EDIT_WALK_SEEDS")
                           : kSuiteSeeds;
+    // KORVAN_EDIT_WALK_BYTES makes longer walks.
+    const size_t length = qEnvironmentVariableIsSet("KORVAN_EDIT_WALK_BYTES")
+                              ? size_t(std::max(1, qEnvironmentVariableIntValue("KORVAN_EDIT_WALK_BYTES")))
+                              : kWalkBytes;
     // KORVAN_EDIT_WALK_FIRST starts later, to walk one seed again.
     const int first = std::max(1, qEnvironmentVariableIntValue("KORVAN_EDIT_WALK_FIRST"));
     editwalk::Tally tally;
     for (int seed = first; seed < first + seeds; ++seed) {
         std::mt19937 random(seed);
-        std::vector<uint8_t> bytes(kWalkBytes);
+        std::vector<uint8_t> bytes(length);
         for (uint8_t& byte : bytes)
             byte = uint8_t(random());
         const QString folder = dir.file(QStringLiteral("walk%1").arg(seed));
