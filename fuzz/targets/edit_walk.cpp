@@ -281,6 +281,7 @@ private:
 
     int PickPosition(Choices& choices);
     void Edit(Choices& choices);
+    void OvertypeALetter(Choices& choices);
     void Command(Choices& choices);
     void DropCode(Choices& choices);
     void Paste(QMimeData* data);
@@ -468,6 +469,21 @@ void Walker::Edit(Choices& choices)
         QTest::keyClick(&Text(), Qt::Key_V, Qt::ControlModifier);
         break;
     }
+    Settle();
+}
+
+void Walker::OvertypeALetter(Choices& choices)
+{
+    const int length = int(m_text.size());
+    int at = PickPosition(choices);
+    while (at < length && !m_text[at].isLetter())
+        ++at;
+    if (at >= length)
+        return;
+    Text().setFocus();
+    Text().SetSel(at, at + 1);
+    Trace(QStringLiteral("step %1: a letter typed over at %2").arg(m_step).arg(at));
+    QTest::keyClicks(&Text(), m_text[at] == u'x' ? QStringLiteral("y") : QStringLiteral("x"));
     Settle();
 }
 
@@ -760,14 +776,19 @@ QStringList Walker::Run(Choices& choices)
         return m_faults << QStringLiteral("Edit text did not start editing");
     while (choices.More() && m_faults.isEmpty()) {
         ++m_step;
-        const int step = choices.Pick(16);
-        if (step < 11)
+        const int step = choices.Pick(17);
+        if (step < 11) {
             Edit(choices);
-        else if (step < 14)
+        } else if (step < 14) {
             Command(choices);
-        else if (step == 14)
+        } else if (step == 14) {
             DropCode(choices);
-        else {
+        } else {
+            // Stored as it is, or after a letter typed over another: an
+            // edit that keeps the text's length leaves the shares of the
+            // codings it did not move as the write-back gives them.
+            if (step == 16)
+                OvertypeALetter(choices);
             Store();
             EditTextCommand();
         }
