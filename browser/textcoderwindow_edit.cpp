@@ -19,6 +19,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -844,7 +845,12 @@ bool TextCoderWindow::NextEditedStripe(bool restart, CodingRecord& row, bool& de
         // The preview is the coding's own text, not all the cells a
         // selection of it would show.
         row.Preview = GetRichEditTextRange(d->m_text, row.StartChar, row.FinishChar, 63);
-        GetSelectionCoverage(row.Area, row.Coverage, 0);
+        // Its share is its extent: a selection of an extent that runs from
+        // a cell into the next row selects cells, and one of them is a
+        // range of its own.
+        const int length = GetTextLength();
+        row.Area = length > 0 ? std::abs(row.FinishChar - row.StartChar) : 0;
+        row.Coverage = length > 0 ? row.Area * 100.0 / length : 0.0;
         d->m_text->setTextCursor(kept);
         d->m_text->verticalScrollBar()->setValue(scroll);
     } else if (d->m_kind == Table) {

@@ -69,13 +69,28 @@ bool TextCoderWindow::Private::AddMemoItem(const MemoRow& row, bool layout)
     return true;
 }
 
-bool TextCoderWindow::Private::UpdateMemoItem(const MemoRow& row, bool layout)
+bool TextCoderWindow::Private::UpdateMemoItem(const MemoRow& stored, bool layout)
 {
-    const auto it = std::find_if(m_memos.begin(), m_memos.end(), [&row](const InTextMemoItem& m) { return m.row.ID == row.ID; });
+    const auto it = std::find_if(m_memos.begin(), m_memos.end(), [&stored](const InTextMemoItem& m) { return m.row.ID == stored.ID; });
     if (it == m_memos.end())
         return false;
+    MemoRow row = stored;
+    quint32 editFlags = 0;
+    if (q->IsEditMode()) {
+        // A memo changed while an edit waits keeps the place the edit gave
+        // it (the stored one is from before the edit) and stays to be
+        // written with the edit.
+        row.Pos = it->row.Pos;
+        row.Paragraph = it->row.Paragraph;
+        editFlags = it->editFlags;
+    }
     m_memos.erase(it);
     InsertMemo(row);
+    if (editFlags != 0) {
+        for (InTextMemoItem& memo : m_memos)
+            if (memo.row.ID == row.ID)
+                memo.editFlags = editFlags;
+    }
     AfterMemosChanged(layout);
     return true;
 }
@@ -200,10 +215,19 @@ bool TextCoderWindow::Private::UpdateLinkItem(const LinkRow& row)
     if (index < 0)
         return false;
     LinkItem& link = m_links[index];
-    link.row = row;
-    link.savedStart = row.StartChar;
-    link.savedEnd = row.FinishChar;
-    link.editFlags = 0;
+    if (q->IsEditMode()) {
+        // Changed while an edit waits (its partner, its target): the place
+        // the edit gave it stays, to be written with the edit.
+        const LinkRow placed = link.row;
+        link.row = row;
+        link.row.StartChar = placed.StartChar;
+        link.row.FinishChar = placed.FinishChar;
+    } else {
+        link.row = row;
+        link.savedStart = row.StartChar;
+        link.savedEnd = row.FinishChar;
+        link.editFlags = 0;
+    }
     link.linkType = LinkTypeOf(row);
     UpdateLinkEffects();
     return true;

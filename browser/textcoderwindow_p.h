@@ -77,7 +77,8 @@ struct TextCoderWindow::Private : public RichViewOwner, public IDocumentViewerHo
 
     // Stripes.
     bool AddStripe(const CodingRecord& row, bool layout);
-    bool UpdateStripe(const CodingRecord& row, bool layout);
+    /// A coding's row changed in the project; while editing it keeps its place.
+    bool UpdateStripe(const CodingRecord& stored, bool layout);
     bool RemoveStripe(qint32 id, bool layout);
     /// Lanes, positions and margins laid out anew after stripes went.
     void LayoutAfterStripesRemoved();

@@ -104,17 +104,31 @@ bool TextCoderWindow::Private::AddStripe(const CodingRecord& row, bool layout)
     return true;
 }
 
-bool TextCoderWindow::Private::UpdateStripe(const CodingRecord& row, bool layout)
+bool TextCoderWindow::Private::UpdateStripe(const CodingRecord& stored, bool layout)
 {
     const auto it = std::find_if(m_stripes.begin(), m_stripes.end(),
-                                 [&row](const StripeItem& s) { return s.row.ID == row.ID; });
+                                 [&stored](const StripeItem& s) { return s.row.ID == stored.ID; });
     if (it == m_stripes.end())
         return false;
     int index = int(it - m_stripes.begin());
+    const CodingRecord& old = it->row;
+    CodingRecord row = stored;
+    if (q->IsEditMode()) {
+        // The row stored holds the place from before the edit that waits:
+        // a change of its other fields (comment, weight, colour) leaves the
+        // place the edit gave the coding, which the commit writes.
+        row.StartChar = old.StartChar;
+        row.FinishChar = old.FinishChar;
+        row.StartPara = old.StartPara;
+        row.FinishPara = old.FinishPara;
+        row.Area = old.Area;
+        row.Coverage = old.Coverage;
+        row.Preview = old.Preview;
+        row.Text = old.Text;
+    }
     COLORREF colour = kNoColor;
     qint32 state = 0;
     const bool answered = AskCodeColour(row.WordID, colour, state);
-    const CodingRecord& old = it->row;
     const bool changed = old.Page != row.Page || old.StartChar != row.StartChar || old.FinishChar != row.FinishChar
                          || old.Weight != row.Weight || old.Comment.size() != row.Comment.size()
                          || old.Comment.left(1) != row.Comment.left(1) || (answered && colour != it->colour);

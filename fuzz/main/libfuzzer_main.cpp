@@ -6,7 +6,13 @@
 
 #include "platform/pdf/pdftextworkers.h"
 
+#ifdef KORVAN_FUZZ_WIDGETS
+#include <QApplication>
+using FuzzApplication = QApplication;
+#else
 #include <QGuiApplication>
+using FuzzApplication = QGuiApplication;
+#endif
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -24,7 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
     }
     QStandardPaths::setTestModeEnabled(true);
-    static QGuiApplication app(*argc, *argv);
+    // Targets that drive windows need the widget application.
+    static FuzzApplication app(*argc, *argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Zepha"));
     QGuiApplication::setApplicationName(QStringLiteral("KORVAN10"));
     fuzzing::EnsureEnvironment();

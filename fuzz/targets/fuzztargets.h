@@ -37,6 +37,7 @@ int FuzzTableImage(const uint8_t* data, size_t size);
 int FuzzProfile(const uint8_t* data, size_t size);
 int FuzzWordSignature(const uint8_t* data, size_t size);
 int FuzzWorkbookParts(const uint8_t* data, size_t size);
+int FuzzEditWalk(const uint8_t* data, size_t size);
 
 namespace fuzzing {
 
@@ -77,6 +78,7 @@ inline constexpr Target kTargets[] = {
     {"profile", FuzzProfile},
     {"word_signature", FuzzWordSignature},
     {"workbook_parts", FuzzWorkbookParts},
+    {"edit_walk", FuzzEditWalk},
 };
 
 }  // namespace fuzzing

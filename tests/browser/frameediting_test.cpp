@@ -20,11 +20,21 @@
 #include "platform/dao/database.h"
 #include "platform/profile/privateprofile.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "store/fieldvalue.h"
+#include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "ui/numberentrydlg.h"
 #include "app/panecontroller.h"
 #include "app/helpcontroller.h"
 #include "app/contextcommands.h"
+#include "app/listwindows.h"
+#include "document/projectqueries.h"
+#include "foundation/commandids.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
+#include "ui/colorpicdlg.h"
+#include "ui/colourchecklist.h"
+#include "ui/richtextinputdlg.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -1359,3 +1369,286 @@ TEST_F(FrameEditing, TheChangesOfTheTextAreKeptInStoredPositionsUntilStored)
     EXPECT_EQ(browser().TextEdits(), (QList<TextEdit>{{0, 0, 1}, {length, 0, 1}}));
     browser().SetEditable(false);   // left unstored, as the close would ask
 }
+
+// ---- A coding over several table rows keeps the share of its extent ---------------------
+
+namespace {
+
+const QList<QStringList> kTrees = {{QStringLiteral("Alder"), QStringLiteral("Birch tree"), QStringLiteral("Cedar")},
+                                   {QStringLiteral("Dogwood"), QStringLiteral("Elm"), QStringLiteral("Fir wood")},
+                                   {QStringLiteral("Ginkgo"), QStringLiteral("Hazel nut"), QStringLiteral("Ivy")}};
+
+/// An edit that keeps the text's length: the letter at `offset` into
+/// `word` typed over with `typed`.
+struct OvertypeCase {
+    const char* name;
+    const char* word;
+    int offset;
+    const char* typed;
+};
+
+void PrintTo(const OvertypeCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class SharesAfterAnEdit : public StoryEditing, public ::testing::WithParamInterface<OvertypeCase> {};
+
+}  // namespace
+
+// A coding that runs from a table cell into a cell of the next row is a
+// block of cells to a selection, and one cell is a range of its own: after
+// an edit that keeps the text's length each such coding still stores the
+// Area of its extent and the Coverage of that Area, as every other coding.
+TEST_P(SharesAfterAnEdit, ACodingOverTableRowsStoresTheAreaOfItsExtent)
+{
+    const OvertypeCase& test = GetParam();
+    const QByteArray rtf = kRtfHead + "Trees of the park.\\par " + RowsRtf(kTrees) + "\\pard The end of the list.}";
+    const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
+    hidden->StreamInRtf(&rtf, false);
+    const QString made = hidden->TextMap().text();
+    const auto span = [&made](const QString& first, const QString& last) {
+        const qsizetype start = made.indexOf(first);
+        return std::pair<qint32, qint32>(qint32(start), qint32(made.indexOf(last, start) + last.size()));
+    };
+    const std::pair<qint32, qint32> spans[] = {span(QStringLiteral("Alder"), QStringLiteral("Fir wood")),
+                                               span(QStringLiteral("Birch tree"), QStringLiteral("Ginkgo")),
+                                               span(QStringLiteral("Cedar"), QStringLiteral("Ivy")),
+                                               span(QStringLiteral("park"), QStringLiteral("park"))};
+    QList<qint32> codings;
+    ChangeStudy([&](CKorDoc&, TopicDatabase& store) {
+        story = AddToStudy(store, QStringLiteral("Trees"), rtf);
+        for (const auto& [start, finish] : spans)
+            codings.append(doctest::AddRow(store, ObjectKind::Codings,
+                                           {{CodingField::Document, story}, {CodingField::Code, honey},
+                                            {CodingField::StartChar, start}, {CodingField::FinishChar, finish},
+                                            {CodingField::Area, finish - start},
+                                            {CodingField::IsText, 1}, {CodingField::Page, 1}}));
+    });
+    ShowStory();
+    ASSERT_EQ(text().TextMap().text(), made);
+
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_TRUE(browser().IsEditMode());
+    QCoreApplication::processEvents();
+    text().setFocus();
+    const int at = Find(test.word) + test.offset;
+    text().SetSel(at, at + 1);
+    QTest::keyClicks(&text(), QString::fromLatin1(test.typed));
+    ASSERT_EQ(text().TextMap().text().size(), made.size());
+    ASSERT_NE(text().TextMap().text(), made);
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_FALSE(browser().IsEditMode());
+
+    const qint32 size = db().GetIntValue(ObjectKind::Documents, story, DocumentField::Size);
+    ASSERT_EQ(size, made.size());
+    QStringList stored, extents;
+    for (qsizetype i = 0; i < codings.size(); ++i) {
+        const qint32 key = codings[i];
+        const qint32 area = db().GetIntValue(ObjectKind::Codings, key, CodingField::Area);
+        double coverage = -1;
+        if (RowBuffer row; db().ReadRow(ObjectKind::Codings, key, row, false))
+            if (FieldValue value; row.GetFieldValue(CodingField::Coverage, value))
+                coverage = value.GetReal();
+        stored.append(QStringLiteral("%1-%2 Area %3 Coverage %4")
+                          .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar))
+                          .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar))
+                          .arg(area)
+                          .arg(coverage, 0, 'f', 6));
+        const qint32 length = spans[i].second - spans[i].first;
+        extents.append(QStringLiteral("%1-%2 Area %3 Coverage %4")
+                           .arg(spans[i].first).arg(spans[i].second).arg(length)
+                           .arg(length * 100.0 / size, 0, 'f', 6));
+    }
+    EXPECT_EQ(stored, extents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameEditing, SharesAfterAnEdit,
+    ::testing::Values(OvertypeCase{"ALetterInACodedCell", "Hazel", 2, "s"},
+                      OvertypeCase{"ALetterInACellOfNoCoding", "Dogwood", 3, "W"},
+                      OvertypeCase{"ALetterBeforeTheTable", "Trees", 1, "h"},
+                      OvertypeCase{"ALetterAfterTheTable", "list", 0, "L"}),
+    [](const ::testing::TestParamInfo<OvertypeCase>& info) { return std::string(info.param.name); });
+
+// ---- A command on a coding while an edit waits ------------------------------------------
+
+namespace {
+
+/// What the user does to the coding while the deletion waits to be stored.
+enum class WhileEditing {
+    Nothing,
+    Comment,       // the codings list ▸ Comment…
+    Weight,        // the codings list ▸ Weight…
+    CodeColour,    // the code system ▸ the code's colour
+};
+
+struct WaitingCase {
+    const char* name;
+    WhileEditing command;
+};
+
+void PrintTo(const WaitingCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+const QStringList kInterview = {
+    QStringLiteral("I: How did you come to the clinic first?"),
+    QStringLiteral("R: My doctor sent me there after the winter, when the cough did not stop."),
+    QStringLiteral("I: And what happened there?"),
+    QStringLiteral("R: They listened to my chest and took pictures, then they sent me home again."),
+    QStringLiteral("I: How long did you wait for the results?"),
+    QStringLiteral("R: Three weeks. The clinic called on a Friday."),
+    QStringLiteral("I: What did they tell you at the clinic?"),
+    QStringLiteral("R: That it was nothing serious, only a long cold."),
+};
+
+class CommandsWhileAnEditWaits : public StoryEditing, public ::testing::WithParamInterface<WaitingCase> {};
+
+}  // namespace
+
+// A change of a coding's other fields while an edit of its text waits to be
+// stored writes that field only: the browser keeps the place the edit gave
+// the coding, and Edit text off stores it there, with the field as changed.
+// Here paragraphs 2 to 4 are deleted before the codings of "Clinic" that
+// follow them; the coding in paragraph 6 gets the command.
+TEST_P(CommandsWhileAnEditWaits, TheCodingIsStoredWhereTheEditMovedIt)
+{
+    const WaitingCase& test = GetParam();
+    const QString made = kInterview.join(u'\r');
+    const QStringList coded = {QStringLiteral("clinic first"), QStringLiteral("Three weeks. The clinic called"),
+                               QStringLiteral("at the clinic?"), QStringLiteral("nothing serious")};
+    qint32 clinic = 0;
+    QList<qint32> codings;
+    ChangeStudy([&](CKorDoc&, TopicDatabase& store) {
+        story = AddToStudy(store, QStringLiteral("Interview"), doctest::RtfOf(kInterview));
+        clinic = doctest::AddRow(store, ObjectKind::Codes, {{CodeField::Name, QStringLiteral("Clinic")}, {CodeField::Type, 5}});
+        for (const QString& words : coded) {
+            const qint32 start = qint32(made.indexOf(words));
+            const qint32 finish = start + qint32(words.size());
+            codings.append(doctest::AddRow(store, ObjectKind::Codings,
+                                           {{CodingField::Document, story}, {CodingField::Code, clinic},
+                                            {CodingField::StartChar, start}, {CodingField::FinishChar, finish},
+                                            {CodingField::StartPara, made.left(start).count(u'\r') + 1},
+                                            {CodingField::FinishPara, made.left(finish).count(u'\r') + 1},
+                                            {CodingField::Area, finish - start}, {CodingField::Preview, words},
+                                            {CodingField::IsText, 1}, {CodingField::Page, 1}}));
+        }
+    });
+    const qint32 target = codings[1];
+    ShowStory();
+    ASSERT_EQ(text().TextMap().text(), made);
+
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_TRUE(browser().IsEditMode());
+    // The code's codings list, opened by a double click on the code.
+    QTest::mouseDClick(frame->CodeTree()->TreeView()->viewport(), Qt::LeftButton, {},
+                       LabelPoint(*frame->CodeTree(), ObjectKind::Codes, clinic));
+    QCoreApplication::processEvents();
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Codings);
+    ASSERT_NE(list, nullptr);
+    ObjectListCtrl* rows = list->List1();
+    ASSERT_EQ(rows->RowCount(), codings.size());
+
+    // Paragraphs 2 to 4 selected and deleted.
+    text().setFocus();
+    const int from = int(made.indexOf(kInterview[1]));
+    const int to = int(made.indexOf(kInterview[3])) + int(kInterview[3].size());
+    text().SetSel(from, to);
+    Key(Qt::Key_Delete);
+    const int removed = to - from;
+    ASSERT_EQ(text().TextMap().text().size(), made.size() - removed);
+
+    switch (test.command) {
+    case WhileEditing::Nothing:
+        break;
+    case WhileEditing::Comment:
+    case WhileEditing::Weight: {
+        int row = 0;
+        while (row < rows->RowCount() && rows->KeyAt(row) != target)
+            ++row;
+        ASSERT_LT(row, rows->RowCount());
+        const QPoint at = rows->visualRect(rows->model()->index(row, 0)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &click);
+        QCoreApplication::processEvents();
+        QMenu* menu = frame->Context().ShownMenu();
+        ASSERT_NE(menu, nullptr);
+        if (test.command == WhileEditing::Comment) {
+            frametest::WhenModalShows([](QWidget* modal) {
+                auto* dialog = qobject_cast<CRichTextInputDlg*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                QTest::keyClicks(dialog->Edit(), QStringLiteral("Notiz"));
+                dialog->accept();
+            });
+            frametest::ClickCommandIn(menu, ID_OBJ_CODING_COMMENT);
+        } else {
+            frametest::WhenModalShows([](QWidget* modal) {
+                auto* dialog = qobject_cast<NumberEntryDlg*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                dialog->Edit()->setValue(70);
+                dialog->accept();
+            });
+            frametest::ClickCommandIn(menu, ID_OBJ_CODING_WEIGHT);
+        }
+        break;
+    }
+    case WhileEditing::CodeColour: {
+        // The colour of Bees, offered among the colours in use.
+        const COLORREF colour = document.GetItemColor(ObjectKind::Codes, bees);
+        frametest::WhenModalShows([colour](QWidget* modal) {
+            auto* picker = qobject_cast<ColorPicDlg*>(modal);
+            ASSERT_NE(picker, nullptr);
+            const int row = int(picker->m_colors.indexOf(colour)) + ColorPicDlg::kFirstColourRow;
+            QTest::mouseClick(picker->List()->viewport(), Qt::LeftButton, {}, picker->List()->LabelRect(row).center());
+        });
+        QMenu* menu = RightClick(ObjectKind::Codes, clinic, PaneControlId::CodeTree);
+        ASSERT_NE(menu, nullptr);
+        frametest::ClickCommandIn(menu, ID_OBJ_WORD_IMAGE_0);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document.GetItemColor(ObjectKind::Codes, clinic), colour);
+        break;
+    }
+    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(browser().IsEditMode());
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_FALSE(browser().IsEditMode());
+
+    const QString stored = StoredStory()->TextMap().text();
+    EXPECT_EQ(db().GetIntValue(ObjectKind::Documents, story, DocumentField::Size), made.size() - removed);
+    EXPECT_EQ(stored.size(), made.size() - removed);
+    QStringList places, expected;
+    for (qsizetype i = 0; i < codings.size(); ++i) {
+        const qint32 key = codings[i];
+        const qint32 start = db().GetIntValue(ObjectKind::Codings, key, CodingField::StartChar);
+        const qint32 finish = db().GetIntValue(ObjectKind::Codings, key, CodingField::FinishChar);
+        places.append(QStringLiteral("%1-%2 %3 \"%4\"")
+                          .arg(start).arg(finish)
+                          .arg(db().GetIntValue(ObjectKind::Codings, key, CodingField::StartPara))
+                          .arg(stored.mid(start, finish - start)));
+        const qint32 was = qint32(made.indexOf(coded[i]));
+        const qint32 now = was < from ? was : was - removed;
+        expected.append(QStringLiteral("%1-%2 %3 \"%4\"")
+                            .arg(now).arg(now + coded[i].size())
+                            .arg(browser().CodingParagraphs(now, now + qint32(coded[i].size())).first)
+                            .arg(coded[i]));
+    }
+    EXPECT_EQ(places, expected);
+    EXPECT_EQ(doctest::ValueOf(db(), ObjectKind::Codings, target, CodingField::Preview), coded[1]);
+    EXPECT_EQ(document.GetQueries().FieldText(ObjectKind::Codings, target, CodingField::Comment),
+              test.command == WhileEditing::Comment ? QStringLiteral("Notiz") : QString());
+    if (test.command == WhileEditing::Weight) {
+        EXPECT_EQ(db().GetIntValue(ObjectKind::Codings, target, CodingField::Weight), 70);
+    }
+    // The browser shows the codings where they are stored.
+    EXPECT_EQ(Sorted(Stripes()), Codings());
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameEditing, CommandsWhileAnEditWaits,
+                         ::testing::Values(WaitingCase{"NoCommand", WhileEditing::Nothing},
+                                           WaitingCase{"ACommentFromTheCodingsList", WhileEditing::Comment},
+                                           WaitingCase{"AWeightFromTheCodingsList", WhileEditing::Weight},
+                                           WaitingCase{"TheCodesColour", WhileEditing::CodeColour}),
+                         [](const ::testing::TestParamInfo<WaitingCase>& info) { return std::string(info.param.name); });

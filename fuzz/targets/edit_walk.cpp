@@ -1,0 +1,828 @@
+// Edits in the browser's "Edit text", chosen by the input, with commands on
+// codings and memos given while an edit waits: after each store every
+// coding, memo and link lies where the edits moved it (editwalk.h).
+#include "fuzz/targets/editwalk.h"
+
+#include "fuzz/common/fuzzharness.h"
+#include "fuzz/targets/fuzztargets.h"
+
+#include "app/framehelp.h"
+#include "app/mainframe.h"
+#include "browser/textcoderwindow.h"
+#include "document/codings.h"
+#include "document/codingtext.h"
+#include "document/kordoc.h"
+#include "document/memorecords.h"
+#include "document/memosandlinks.h"
+#include "document/openmode.h"
+#include "document/projectqueries.h"
+#include "document/storeaccess.h"
+#include "foundation/programpaths.h"
+#include "foundation/richtexthelpers.h"
+#include "platform/rtf/richeditctrlex.h"
+#include "store/fieldvalue.h"
+#include "store/projectdataengine.h"
+#include "store/rowbuffer.h"
+#include "store/storeids.h"
+#include "store/topicdatabase.h"
+#include "ui/sidecolumng.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMap>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* kName = "edit_walk";
+
+const QByteArray kRtfHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+
+const QStringList kBefore = {QStringLiteral("Bees and honey in the garden, all summer long."),
+                             QStringLiteral("Grandmother kept bees; the bees kept her busy.")};
+const QList<QStringList> kTable = {{QStringLiteral("Alder"), QStringLiteral("Birch tree"), QStringLiteral("Cedar")},
+                                   {QStringLiteral("Dogwood"), QStringLiteral("Elm"), QStringLiteral("Fir wood")},
+                                   {QStringLiteral("Ginkgo"), QStringLiteral("Hazel nut"), QStringLiteral("Ivy")}};
+const QStringList kAfter = {QStringLiteral("The hives stood by the old wall, near the well."),
+                            QStringLiteral("Honey was sold at the market on Fridays."),
+                            QStringLiteral("Winter came early that year, and then it went.")};
+
+QByteArray RowsRtf(const QList<QStringList>& rows)
+{
+    QByteArray rtf;
+    for (const QStringList& row : rows) {
+        rtf += "\\trowd";
+        for (qsizetype i = 1; i <= row.size(); ++i)
+            rtf += "\\cellx" + QByteArray::number(2400 * i);
+        for (const QString& cell : row)
+            rtf += "\\intbl " + cell.toLatin1() + "\\cell";
+        rtf += "\\row";
+    }
+    return rtf;
+}
+
+QByteArray StoryRtf()
+{
+    return kRtfHead + kBefore.join(QStringLiteral("\\par ")).toLatin1() + "\\par " + RowsRtf(kTable) + "\\pard "
+           + kAfter.join(QStringLiteral("\\par ")).toLatin1() + "}";
+}
+
+/// What may be pasted: plain text, rich text of paragraphs, a table.
+const QString kPlain = QStringLiteral("ee bee");
+const QByteArray kPastedParagraphs = kRtfHead + "One bee.\\par Two bees.}";
+const QByteArray kPastedTable = kRtfHead + RowsRtf({{QStringLiteral("Oak"), QStringLiteral("Yew")},
+                                                    {QStringLiteral("Ash"), QStringLiteral("Box")}})
+                                + "\\pard After.}";
+
+/// A stretch from the first character of `first` to the last of `last`.
+struct Span {
+    const char* first;
+    const char* last;
+};
+
+// Codings from a cell into the next row, into and out of the table, over a
+// paragraph end, up to the text's end; each of a code of its own, so that
+// none joins another.
+const Span kCodings[] = {{"honey in the", "honey in the"},   {"garden,", "Grandmother"},
+                         {"bees; the bees", "bees; the bees"}, {"Alder", "Fir wood"},
+                         {"Birch tree", "Ginkgo"},             {"Cedar", "Ivy"},
+                         {"Elm", "Elm"},                       {"kept her busy.", "Dogwood"},
+                         {"Hazel nut", "The hives"},           {"market on", "market on"},
+                         {"Honey was", "came early"},          {"and then it went.", "and then it went."}};
+const char* const kMemos[] = {"den,", "mother", "Elm", "stood", "Winter", "went."};
+const Span kLinks[] = {{"kept bees", "kept bees"}, {"Cedar", "Cedar"}, {"came early", "came early"}};
+
+/// The input as a source of choices; 0 once it has run out.
+class Choices {
+public:
+    Choices(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool More() const { return m_at < m_size; }
+    int Pick(int n)
+    {
+        if (n <= 1 || m_at >= m_size)
+            return 0;
+        return m_data[m_at++] % n;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+/// What a change of the text was, in positions of the text map: `removed`
+/// units at `position` became `added` new ones. Where it could lie at
+/// several places (a letter typed beside the same letter) it ends at the
+/// caret, as it was made; otherwise it lies at the latest place.
+struct Change {
+    int position = 0;
+    int removed = 0;
+    int added = 0;
+};
+
+Change ChangeBetween(const QString& before, const QString& after, int caret)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype same = 0;
+    while (same < shorter && before[same] == after[same])
+        ++same;
+    qsizetype sameEnd = 0;
+    while (sameEnd < shorter - same && before[before.size() - 1 - sameEnd] == after[after.size() - 1 - sameEnd])
+        ++sameEnd;
+    const int removed = int(before.size() - same - sameEnd);
+    const int added = int(after.size() - same - sameEnd);
+    qsizetype first = same;
+    while (first > 0 && (removed > 0 || added > 0) && (removed == 0 || before[first - 1] == before[first - 1 + removed])
+           && (added == 0 || after[first - 1] == after[first - 1 + added]))
+        --first;
+    int position = int(same);
+    const int caretStart = caret - added;
+    if (caretStart >= first && caretStart <= same)
+        position = caretStart;
+    return {position, removed, added};
+}
+
+/// A coding, memo or link as the walk expects it: where it lies, and the
+/// fields a command gave it.
+struct Expected {
+    qint32 start = 0;
+    qint32 finish = 0;  ///< a memo: its position again
+    bool deleted = false;
+    QString comment;
+    qint32 weight = 0;
+    QString title;      ///< a memo's
+};
+
+Expected At(qint32 start, qint32 finish)
+{
+    Expected item;
+    item.start = start;
+    item.finish = finish;
+    return item;
+}
+
+// How each kind follows a change of the text. A change that keeps the
+// length moves nothing. Otherwise what is removed goes first: an item all
+// inside it goes, one that overlaps it shrinks, one after it moves back;
+// then what is added: an item from there on moves, a coding that holds the
+// place or ends at it grows (a link only one that holds it inside).
+
+void FollowRemoval(Expected& item, int from, int to)
+{
+    const int removed = to - from;
+    if (item.finish < from)
+        return;
+    if (from <= item.start && item.finish <= to) {
+        item.deleted = true;
+        return;
+    }
+    if (item.start < from)
+        item.finish = item.finish <= to ? from : item.finish - removed;
+    else if (item.start <= to)
+        item.start = from, item.finish -= removed;
+    else
+        item.start -= removed, item.finish -= removed;
+}
+
+void FollowCoding(Expected& item, const Change& change)
+{
+    if (item.deleted || change.removed == change.added)
+        return;
+    if (change.removed > 0)
+        FollowRemoval(item, change.position, change.position + change.removed);
+    if (item.deleted || change.added == 0)
+        return;
+    if (item.start >= change.position)
+        item.start += change.added, item.finish += change.added;
+    else if (item.finish >= change.position)
+        item.finish += change.added;
+}
+
+void FollowLink(Expected& item, const Change& change)
+{
+    if (item.deleted || change.removed == change.added)
+        return;
+    if (change.removed > 0)
+        FollowRemoval(item, change.position, change.position + change.removed);
+    if (item.deleted || change.added == 0)
+        return;
+    if (item.start >= change.position)
+        item.start += change.added, item.finish += change.added;
+    else if (item.finish > change.position)
+        item.finish += change.added;
+}
+
+void FollowMemo(Expected& item, const Change& change)
+{
+    if (change.removed == change.added)
+        return;
+    const int from = change.position;
+    const int to = from + change.removed;
+    qint32& pos = item.start;
+    if (change.removed > 0 && pos > from)
+        pos = pos < to ? from : pos - change.removed;
+    if (change.added > 0 && pos >= from)
+        pos += change.added;
+    item.finish = pos;
+}
+
+/// KORVAN_EDIT_WALK_TRACE set: each step on the error stream, for triage.
+bool Tracing()
+{
+    static const bool on = qEnvironmentVariableIsSet("KORVAN_EDIT_WALK_TRACE");
+    return on;
+}
+
+void Trace(const QString& line)
+{
+    if (Tracing())
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+QString Shown(const QString& text)
+{
+    QString shown = text;
+    shown.replace(u'\r', u'|').replace(QChar(0x0007), u'#');
+    shown.replace(QChar(0xFFF9), QStringLiteral("[")).replace(QChar(0xFFFB), QStringLiteral("]"));
+    return shown;
+}
+
+class Walker {
+public:
+    Walker(const QString& folder, editwalk::Tally& tally) : m_folder(folder), m_tally(tally) {}
+    ~Walker()
+    {
+        m_frame.reset();
+        m_doc.CloseDatabase();
+        QApplication::clipboard()->clear();
+    }
+    QStringList Run(Choices& choices);
+
+private:
+    bool Build();
+    CSideColumnG& Text() { return *m_frame->BrowserWindow()->TextControl(); }
+    TextCoderWindow& Browser() { return *m_frame->BrowserWindow(); }
+    TopicDatabase& Db() { return StoreAccess::Writable(m_doc); }
+    void Fault(const QString& what) { m_faults.append(QStringLiteral("step %1: %2").arg(m_step).arg(what)); }
+    bool Editing() { return Browser().IsEditMode(); }
+    void EditTextCommand();
+    void Settle();
+
+    int PickPosition(Choices& choices);
+    void Edit(Choices& choices);
+    void OvertypeALetter(Choices& choices);
+    void Command(Choices& choices);
+    void DropCode(Choices& choices);
+    void Paste(QMimeData* data);
+    qint32 PickCoding(Choices& choices, bool alsoGone);
+    /// The text reported a change while editing: every expected place
+    /// follows what changed since the last one.
+    void Follow();
+    /// Where the walk expects each item and where the browser has it.
+    void TracePlaces();
+    void Store();
+    void Check();
+
+    QString m_folder;
+    editwalk::Tally& m_tally;
+    fuzzing::QuietMessages m_messages;
+    CKorDoc m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+    qint32 m_story = 0;
+    qint32 m_group = 0;
+    int m_step = 0;
+    int m_drops = 0;
+    QString m_text;  ///< the text as it should be stored
+    QMap<qint32, Expected> m_codings;
+    QMap<qint32, Expected> m_memos;
+    QMap<qint32, Expected> m_links;
+    QStringList m_faults;
+};
+
+bool Walker::Build()
+{
+    const QString path = QDir(m_folder).filePath(QStringLiteral("Walk.kv4"));
+    std::unique_ptr<ProjectDataEngine> engine = m_doc.CreateProjectFile(path, QStringLiteral("MAIN"));
+    if (!engine || !m_doc.OpenProject(std::move(engine), false))
+        return false;
+    m_group = m_doc.NewDocumentGroupNamed(QStringLiteral("Walk"));
+    const QByteArray rtf = StoryRtf();
+    m_story = m_doc.NewDocument(m_group, QStringLiteral("Story"), rtf, {});
+    if (!m_group || !m_story)
+        return false;
+    const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
+    hidden->StreamInRtf(&rtf, false);
+    const QString text = hidden->TextMap().text();
+    const ParagraphMap paragraphs = GetParagraphRanges(*hidden);
+    const qint32 length = qint32(text.size());
+    const auto span = [&text](const Span& s) {
+        const qsizetype start = text.indexOf(QString::fromLatin1(s.first));
+        const QString last = QString::fromLatin1(s.last);
+        const qsizetype end = start < 0 ? -1 : text.indexOf(last, start) + last.size();
+        return std::pair<qint32, qint32>(qint32(start), qint32(end));
+    };
+    int n = 0;
+    for (const Span& s : kCodings) {
+        CodeRecord code;
+        code.name = QStringLiteral("Code %1").arg(++n);
+        CodingRecord coding;
+        coding.TextID = m_story;
+        coding.WordID = m_doc.NewCode(code);
+        std::tie(coding.StartChar, coding.FinishChar) = span(s);
+        if (coding.WordID <= 0 || coding.StartChar < 0 || coding.FinishChar <= coding.StartChar)
+            return false;
+        std::tie(coding.StartPara, coding.FinishPara) = ParagraphsOfExtent(coding.StartChar, coding.FinishChar, paragraphs);
+        coding.Area = coding.FinishChar - coding.StartChar;
+        coding.Coverage = coding.Area * 100.0 / length;
+        TakeCodingSegment(*hidden, coding.StartChar, coding.FinishChar, coding.Text, coding.Preview);
+        qint32 action = -1;
+        bool written = false;
+        m_doc.GetCodings().AddCoding(coding, action, OverlapMode::Replace, &written, false);
+        if (!written || coding.ID <= 0)
+            return false;
+        m_codings.insert(coding.ID, At(coding.StartChar, coding.FinishChar));
+    }
+    for (const char* word : kMemos) {
+        const qint32 pos = qint32(text.indexOf(QString::fromLatin1(word)));
+        const qint32 memo = m_doc.GetMemosAndLinks().NewDocumentMemo(m_story, 1, pos,
+                                                                     ParagraphOfPosition(pos, true, paragraphs));
+        if (pos < 0 || memo <= 0)
+            return false;
+        m_memos.insert(memo, At(pos, pos));
+    }
+    for (const Span& s : kLinks) {
+        LinkRecord link;
+        link.TextID = m_story;
+        std::tie(link.StartChar, link.FinishChar) = span(s);
+        link.LinkID = -1;
+        const QString target = QStringLiteral("https://example.org/%1").arg(m_links.size());
+        link.Text = QByteArray(reinterpret_cast<const char*>(target.utf16()), target.size() * 2);
+        if (!m_doc.GetMemosAndLinks().AddLink(link))
+            return false;
+        m_links.insert(link.ID, At(link.StartChar, link.FinishChar));
+    }
+    m_frame = std::make_unique<CMainFrame>(nullptr, &m_doc);
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    if (!QTest::qWaitForWindowExposed(m_frame.get()) || !m_frame->BrowserWindow()
+        || !m_doc.SetOpenDocument(m_story, OpenMode::ActiveTab) || Browser().GetShownDocument() != m_story)
+        return false;
+    m_text = Text().TextMap().text();
+    // Each change as the text reports it, after the browser has followed it.
+    QObject::connect(Text().document(), &QTextDocument::contentsChange, m_frame.get(), [this] { Follow(); });
+    if (m_text != text)
+        Fault(QStringLiteral("the browser shows %1 of the stored %2").arg(Shown(m_text), Shown(text)));
+    return true;
+}
+
+void Walker::Settle()
+{
+    Browser().FlushLayout();
+    QCoreApplication::processEvents();
+}
+
+void Walker::EditTextCommand()
+{
+    m_frame->Commands().Execute(FormatCommand::EditText);
+    Settle();
+}
+
+int Walker::PickPosition(Choices& choices)
+{
+    const int length = int(m_text.size());
+    // Mostly a place where something starts or ends, or a table's mark.
+    if (choices.Pick(3) != 0) {
+        QList<int> places = {0, length};
+        for (const auto* items : {&m_codings, &m_memos, &m_links})
+            for (const Expected& item : *items)
+                if (!item.deleted)
+                    places << item.start << item.finish;
+        for (int i = 0; i < length; ++i)
+            if (m_text[i] == QChar(0x0007) || m_text[i] == u'\r')
+                places << i;
+        const int place = places.value(choices.Pick(int(places.size())));
+        return std::clamp(place + choices.Pick(3) - 1, 0, length);
+    }
+    return (choices.Pick(256) * 256 + choices.Pick(256)) % (length + 1);
+}
+
+void Walker::Paste(QMimeData* data)
+{
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(&Text(), Qt::Key_V, Qt::ControlModifier);
+}
+
+void Walker::Edit(Choices& choices)
+{
+    const int from = PickPosition(choices);
+    // Often a caret only; a selection reaches over up to a few hundred units.
+    const int to = choices.Pick(3) == 0 ? from : PickPosition(choices);
+    Text().setFocus();
+    Text().SetSel(std::min(from, to), std::max(from, to));
+    const int action = choices.Pick(10);
+    Trace(QStringLiteral("step %1: edit %2 at %3-%4").arg(m_step).arg(action).arg(from).arg(to));
+    switch (action) {
+    case 0:
+    case 1: {
+        static const QString letters = QStringLiteral("eebs .");
+        QString typed;
+        for (int i = choices.Pick(3); i >= 0; --i)
+            typed += letters[choices.Pick(int(letters.size()))];
+        QTest::keyClicks(&Text(), typed);
+        break;
+    }
+    case 2: QTest::keyClick(&Text(), Qt::Key_Delete); break;
+    case 3: QTest::keyClick(&Text(), Qt::Key_Backspace); break;
+    case 4: QTest::keyClick(&Text(), Qt::Key_X, Qt::ControlModifier); break;
+    case 5: {
+        auto* data = new QMimeData;
+        data->setText(kPlain);
+        Paste(data);
+        break;
+    }
+    case 6: {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/rtf"), kPastedParagraphs);
+        Paste(data);
+        break;
+    }
+    case 7: {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/rtf"), kPastedTable);
+        Paste(data);
+        break;
+    }
+    case 8: QTest::keyClick(&Text(), Qt::Key_Return); break;
+    default:
+        // What was cut or copied from the text itself.
+        QTest::keyClick(&Text(), Qt::Key_V, Qt::ControlModifier);
+        break;
+    }
+    Settle();
+}
+
+void Walker::OvertypeALetter(Choices& choices)
+{
+    const int length = int(m_text.size());
+    int at = PickPosition(choices);
+    while (at < length && !m_text[at].isLetter())
+        ++at;
+    if (at >= length)
+        return;
+    Text().setFocus();
+    Text().SetSel(at, at + 1);
+    Trace(QStringLiteral("step %1: a letter typed over at %2").arg(m_step).arg(at));
+    QTest::keyClicks(&Text(), m_text[at] == u'x' ? QStringLiteral("y") : QStringLiteral("x"));
+    Settle();
+}
+
+void Walker::Follow()
+{
+    const QString& before = m_text;
+    const QString after = Text().TextMap().text();
+    if (!Editing() || after == before)
+        return;
+    ++m_tally.edits;
+    const int caret = Text().FromDocumentPosition(Text().textCursor().position());
+    const Change change = ChangeBetween(before, after, caret);
+    Trace(QStringLiteral("  %1 units at %2 became %3: \"%4\"; caret %5")
+              .arg(change.removed).arg(change.position).arg(change.added)
+              .arg(Shown(after.mid(change.position, change.added))).arg(caret));
+    if (Tracing())
+        Trace(QStringLiteral("  before %1\n  after  %2").arg(Shown(before), Shown(after)));
+    for (Expected& coding : m_codings)
+        FollowCoding(coding, change);
+    for (Expected& memo : m_memos)
+        FollowMemo(memo, change);
+    for (Expected& link : m_links)
+        FollowLink(link, change);
+    m_text = after;
+    if (Tracing())
+        TracePlaces();
+}
+
+void Walker::TracePlaces()
+{
+    QStringList places;
+    for (auto it = m_codings.cbegin(); it != m_codings.cend(); ++it)
+        places.append(it->deleted ? QStringLiteral("%1 gone").arg(it.key())
+                                  : QStringLiteral("%1 %2-%3").arg(it.key()).arg(it->start).arg(it->finish));
+    for (auto it = m_memos.cbegin(); it != m_memos.cend(); ++it)
+        places.append(QStringLiteral("m%1 %2").arg(it.key()).arg(it->start));
+    Trace(QStringLiteral("  expected ") + places.join(QStringLiteral(", ")));
+    QStringList browser;
+    for (const TextEdit& edit : Browser().TextEdits())
+        browser.append(QStringLiteral("%1:-%2+%3").arg(edit.position).arg(edit.removed).arg(edit.added));
+    for (int i = 0; i < Browser().GetStripeCount(); ++i) {
+        const StripeItem& stripe = Browser().StripeAt(i);
+        browser.append(QStringLiteral("%1 %2-%3/%4").arg(stripe.row.ID).arg(stripe.row.StartChar).arg(stripe.row.FinishChar).arg(stripe.editFlags));
+    }
+    Trace(QStringLiteral("  browser ") + browser.join(QStringLiteral(", ")));
+}
+
+qint32 Walker::PickCoding(Choices& choices, bool alsoGone)
+{
+    QList<qint32> keys;
+    for (auto it = m_codings.cbegin(); it != m_codings.cend(); ++it)
+        if (alsoGone || !it->deleted)
+            keys.append(it.key());
+    return keys.value(choices.Pick(int(keys.size())), 0);
+}
+
+void Walker::Command(Choices& choices)
+{
+    // A coding the edit deleted is still stored until the edit is.
+    const qint32 coding = PickCoding(choices, true);
+    if (coding == 0)
+        return;
+    Expected& expected = m_codings[coding];
+    ++m_tally.commands;
+    const int command = choices.Pick(5);
+    Trace(QStringLiteral("step %1: command %2 on coding %3").arg(m_step).arg(command).arg(coding));
+    switch (command) {
+    case 0: {
+        const QString comment = QStringLiteral("Note %1").arg(m_step);
+        if (m_doc.ReplaceComment(ObjectKind::Codings, coding, comment))
+            expected.comment = comment;
+        else
+            Fault(QStringLiteral("the comment of coding %1 was refused").arg(coding));
+        break;
+    }
+    case 1: {
+        const qint32 weight = 1 + choices.Pick(100);
+        if (weight != expected.weight && !m_doc.SetCodingWeight(coding, weight))
+            Fault(QStringLiteral("the weight of coding %1 was refused").arg(coding));
+        expected.weight = weight;
+        break;
+    }
+    case 2: {
+        // The code's colour goes to each of its codings.
+        const qint32 code = m_doc.GetQueries().IntValue(ObjectKind::Codings, coding, CodingField::Code);
+        if (!m_doc.SetItemColor(ObjectKind::Codes, code, 1 + choices.Pick(12)))
+            Fault(QStringLiteral("the colour of code %1 was refused").arg(code));
+        break;
+    }
+    case 3: {
+        const QList<qint32> memos = m_memos.keys();
+        MemoEdit edit;
+        edit.ID = memos.value(choices.Pick(int(memos.size())));
+        edit.Parts = MemoEdit::TitlePart;
+        edit.Title = QStringLiteral("Memo %1").arg(m_step);
+        if (!m_doc.GetMemosAndLinks().StoreMemo(edit))
+            Fault(QStringLiteral("the title of memo %1 was refused").arg(edit.ID));
+        m_memos[edit.ID].title = edit.Title;
+        break;
+    }
+    default:
+        if (!m_doc.DeleteCodings({coding}))
+            Fault(QStringLiteral("coding %1 was not deleted").arg(coding));
+        m_codings.remove(coding);
+        break;
+    }
+    Settle();
+}
+
+void Walker::DropCode(Choices& choices)
+{
+    const int from = PickPosition(choices);
+    const int to = PickPosition(choices);
+    if (from == to)
+        return;
+    Text().SetSel(std::min(from, to), std::max(from, to));
+    // The pieces of the selection (table cells) are coded apart.
+    QList<std::pair<qint32, qint32>> pieces;
+    qint32 page, start, end, x1, x2, isText;
+    for (int i = 0; Browser().GetSelection(page, start, end, x1, x2, isText, i); ++i)
+        if (end > start)
+            pieces.append({start, end});
+    if (pieces.isEmpty())
+        return;
+    CodeRecord record;
+    record.name = QStringLiteral("Dropped %1").arg(++m_drops);
+    const qint32 code = m_doc.NewCode(record);
+    if (code <= 0)
+        return;
+    ++m_tally.commands;
+    Trace(QStringLiteral("step %1: drop of code %2 on %3-%4").arg(m_step).arg(code).arg(from).arg(to));
+    const bool editing = Editing();
+    // The drop stores the edit first.
+    Browser().OnDrop(ObjectKind::Codes, code, Text().viewport()->mapToGlobal(QPoint(5, 5)));
+    Settle();
+    if (editing) {
+        ++m_tally.stores;
+        if (Editing())
+            Fault(QStringLiteral("the drop left the edit waiting"));
+    }
+    QList<std::pair<qint32, qint32>> made;
+    for (const qint32 key : m_doc.GetQueries().KeysByParent(ObjectKind::Codings, ObjectKind::Codes, code)) {
+        const qint32 s = m_doc.GetQueries().IntValue(ObjectKind::Codings, key, CodingField::StartChar);
+        const qint32 f = m_doc.GetQueries().IntValue(ObjectKind::Codings, key, CodingField::FinishChar);
+        made.append({s, f});
+        m_codings.insert(key, At(s, f));
+    }
+    std::sort(made.begin(), made.end());
+    std::sort(pieces.begin(), pieces.end());
+    if (made != pieces) {
+        QStringList shown;
+        for (const auto& [s, f] : std::as_const(made))
+            shown.append(QStringLiteral("%1-%2").arg(s).arg(f));
+        QStringList wanted;
+        for (const auto& [s, f] : std::as_const(pieces))
+            wanted.append(QStringLiteral("%1-%2").arg(s).arg(f));
+        Fault(QStringLiteral("the drop made %1 of the selection %2").arg(shown.join(u' '), wanted.join(u' ')));
+    }
+    Check();
+    if (!Editing())
+        EditTextCommand();
+}
+
+void Walker::Store()
+{
+    Trace(QStringLiteral("step %1: store").arg(m_step));
+    EditTextCommand();
+    ++m_tally.stores;
+    if (Editing())
+        Fault(QStringLiteral("Edit text off left the text editable: %1").arg(m_messages.texts.join(u' ')));
+    Check();
+}
+
+void Walker::Check()
+{
+    const ProjectQueries& queries = m_doc.GetQueries();
+    QString stored;
+    if (RowBuffer row; Db().ReadRow(ObjectKind::Documents, m_story, row, true)) {
+        FieldValue value;
+        if (row.GetFieldValue(DocumentField::Text, value) && value.GetBlob()) {
+            const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
+            hidden->StreamInRtf(value.GetBlob(), false);
+            stored = hidden->TextMap().text();
+        }
+    }
+    if (stored != m_text)
+        Fault(QStringLiteral("stored text %1, shown %2").arg(Shown(stored), Shown(m_text)));
+    const qint32 size = queries.IntValue(ObjectKind::Documents, m_story, DocumentField::Size);
+    if (size != stored.size())
+        Fault(QStringLiteral("Size %1 of a text of %2").arg(size).arg(stored.size()));
+    const QString shown = Text().TextMap().text();
+    if (shown != stored)
+        Fault(QStringLiteral("after the store the browser shows %1").arg(Shown(shown)));
+
+    // Every coding of the text: within it, its share its extent, its
+    // paragraphs those shown; the walk's own where they were moved to.
+    const QList<qint32> codings = queries.KeysByParent(ObjectKind::Codings, ObjectKind::Documents, m_story);
+    for (const qint32 key : codings) {
+        const qint32 s = queries.IntValue(ObjectKind::Codings, key, CodingField::StartChar);
+        const qint32 f = queries.IntValue(ObjectKind::Codings, key, CodingField::FinishChar);
+        const QString label = QStringLiteral("coding %1 at %2-%3").arg(key).arg(s).arg(f);
+        if (s < 0 || f > size || f <= s)
+            Fault(label + QStringLiteral(" lies outside the text of %1").arg(size));
+        const qint32 area = queries.IntValue(ObjectKind::Codings, key, CodingField::Area);
+        double coverage = -1;
+        if (RowBuffer row; Db().ReadRow(ObjectKind::Codings, key, row, false))
+            if (FieldValue value; row.GetFieldValue(CodingField::Coverage, value))
+                coverage = value.GetReal();
+        const double share = size > 0 ? (f - s) * 100.0 / size : 0.0;
+        if (area != f - s || std::abs(coverage - share) > 1e-9)
+            Fault(label + QStringLiteral(" stores Area %1, Coverage %2").arg(area).arg(coverage));
+        const auto [first, last] = Browser().CodingParagraphs(s, f);
+        const qint32 startPara = queries.IntValue(ObjectKind::Codings, key, CodingField::StartPara);
+        const qint32 finishPara = queries.IntValue(ObjectKind::Codings, key, CodingField::FinishPara);
+        if (startPara != first || finishPara != last || startPara > finishPara)
+            Fault(label + QStringLiteral(" stores paragraphs %1-%2, shown %3-%4")
+                              .arg(startPara).arg(finishPara).arg(first).arg(last));
+        const auto it = m_codings.constFind(key);
+        if (it == m_codings.cend()) {
+            Fault(label + QStringLiteral(" was not expected"));
+            continue;
+        }
+        if (it->deleted) {
+            Fault(label + QStringLiteral(" is stored; its text was deleted"));
+            continue;
+        }
+        if (s != it->start || f != it->finish)
+            Fault(label + QStringLiteral(" covers \"%1\"; expected %2-%3 \"%4\"")
+                              .arg(Shown(stored.mid(s, f - s)))
+                              .arg(it->start).arg(it->finish)
+                              .arg(Shown(m_text.mid(it->start, it->finish - it->start))));
+        if (!it->comment.isEmpty() && queries.FieldText(ObjectKind::Codings, key, CodingField::Comment) != it->comment)
+            Fault(label + QStringLiteral(" lost its comment"));
+        if (it->weight != 0 && queries.IntValue(ObjectKind::Codings, key, CodingField::Weight) != it->weight)
+            Fault(label + QStringLiteral(" lost its weight"));
+    }
+    for (auto it = m_codings.begin(); it != m_codings.end();) {
+        if (!codings.contains(it.key()) && !it->deleted)
+            Fault(QStringLiteral("coding %1 is gone; expected at %2-%3").arg(it.key()).arg(it->start).arg(it->finish));
+        it = codings.contains(it.key()) ? std::next(it) : m_codings.erase(it);
+    }
+
+    for (auto it = m_memos.cbegin(); it != m_memos.cend(); ++it) {
+        const qint32 pos = queries.IntValue(ObjectKind::Memos, it.key(), MemoField::Pos);
+        const qint32 paragraph = queries.IntValue(ObjectKind::Memos, it.key(), MemoField::Paragraph);
+        if (pos != it->start || pos < 0 || pos > size)
+            Fault(QStringLiteral("memo %1 at %2; expected at %3").arg(it.key()).arg(pos).arg(it->start));
+        if (paragraph != Browser().GetParagraphAt(pos, true, 0, 0))
+            Fault(QStringLiteral("memo %1 at %2 stores paragraph %3, shown %4")
+                      .arg(it.key()).arg(pos).arg(paragraph).arg(Browser().GetParagraphAt(pos, true, 0, 0)));
+        if (!it->title.isEmpty() && queries.FieldText(ObjectKind::Memos, it.key(), MemoField::Title) != it->title)
+            Fault(QStringLiteral("memo %1 lost its title").arg(it.key()));
+    }
+
+    const QList<qint32> links = queries.KeysByParent(ObjectKind::Links, ObjectKind::Documents, m_story);
+    for (auto it = m_links.begin(); it != m_links.end();) {
+        const bool there = links.contains(it.key());
+        if (there == it->deleted)
+            Fault(QStringLiteral("link %1 %2").arg(it.key()).arg(there ? QStringLiteral("is stored; its text was deleted")
+                                                                        : QStringLiteral("is gone")));
+        if (there) {
+            const qint32 s = queries.IntValue(ObjectKind::Links, it.key(), LinkField::StartChar);
+            const qint32 f = queries.IntValue(ObjectKind::Links, it.key(), LinkField::FinishChar);
+            if (!it->deleted && (s != it->start || f != it->finish))
+                Fault(QStringLiteral("link %1 at %2-%3 \"%4\"; expected %5-%6 \"%7\"")
+                          .arg(it.key()).arg(s).arg(f).arg(Shown(stored.mid(s, f - s)))
+                          .arg(it->start).arg(it->finish).arg(Shown(m_text.mid(it->start, it->finish - it->start))));
+            if (s < 0 || f > size || f < s)
+                Fault(QStringLiteral("link %1 at %2-%3 lies outside the text of %4").arg(it.key()).arg(s).arg(f).arg(size));
+        }
+        it = there ? std::next(it) : m_links.erase(it);
+    }
+    // What is shown is what is stored.
+    for (int i = 0; i < Browser().GetStripeCount(); ++i) {
+        const CodingRecord& stripe = Browser().StripeAt(i).row;
+        const auto it = m_codings.constFind(stripe.ID);
+        if (it != m_codings.cend() && (stripe.StartChar != it->start || stripe.FinishChar != it->finish))
+            Fault(QStringLiteral("the stripe of coding %1 shows %2-%3").arg(stripe.ID).arg(stripe.StartChar).arg(stripe.FinishChar));
+    }
+}
+
+QStringList Walker::Run(Choices& choices)
+{
+    if (!Build()) {
+        m_faults.append(QStringLiteral("the walk's project could not be made: %1").arg(m_messages.texts.join(u' ')));
+        return m_faults;
+    }
+    EditTextCommand();
+    if (!Editing())
+        return m_faults << QStringLiteral("Edit text did not start editing");
+    while (choices.More() && m_faults.isEmpty()) {
+        ++m_step;
+        const int step = choices.Pick(17);
+        if (step < 11) {
+            Edit(choices);
+        } else if (step < 14) {
+            Command(choices);
+        } else if (step == 14) {
+            DropCode(choices);
+        } else {
+            // Stored as it is, or after a letter typed over another: an
+            // edit that keeps the text's length leaves the shares of the
+            // codings it did not move as the write-back gives them.
+            if (step == 16)
+                OvertypeALetter(choices);
+            Store();
+            EditTextCommand();
+        }
+    }
+    if (Editing() && m_faults.isEmpty())
+        Store();
+    return m_faults;
+}
+
+}  // namespace
+
+namespace editwalk {
+
+QStringList Walk(const uint8_t* data, size_t size, const QString& folder, Tally& tally)
+{
+    Choices choices(data, size);
+    Walker walker(folder, tally);
+    return walker.Run(choices);
+}
+
+}  // namespace editwalk
+
+int FuzzEditWalk(const uint8_t* data, size_t size)
+{
+    fuzzing::EnsureEnvironment();
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 0;
+    // The frame keeps its window places in the profile: one of the walk's own.
+    const QString profile = std::exchange(g_program.ProfilePath, QDir(folder.path()).filePath(QStringLiteral("KORVAN10.ini")));
+    editwalk::Tally tally;
+    const QStringList faults = editwalk::Walk(data, size, folder.path(), tally);
+    g_program.ProfilePath = profile;
+    for (const QString& fault : faults)
+        fuzzing::Fail(kName, fault);
+    return 0;
+}
