@@ -26,6 +26,7 @@
 #include "platform/profile/privateprofile.h"
 #include "retrieval/retrievalfunctiondlg.h"
 #include "store/projectdataengine.h"
+#include "store/replacedfile.h"
 #include "ui/checkmessagedlg.h"
 
 #include <QDateTime>
@@ -67,13 +68,18 @@ QString SiblingTemporaryName(const QString& target)
     return name;
 }
 
-// Puts a finished file in the target's place in one step; a file that
-// cannot take its place is not kept.
-bool ReplaceFile(const QString& finished, const QString& target, QString& error)
+// Holds the file the user chose to replace, if there is one; false when
+// it cannot be held, the user told why.
+bool HoldReplaced(ReplacedFile& replaced, const QString& path)
 {
-    if (RenameReplacing(finished, target, &error))
-        return true;
-    QFile::remove(finished);
+    switch (replaced.Hold(path)) {
+    case ReplacedFile::Outcome::Free:
+    case ReplacedFile::Outcome::Held: return true;
+    case ReplacedFile::Outcome::InUse: ShowMessage(replaced.InUseMessage(), MessageKind::Error); return false;
+    case ReplacedFile::Outcome::Failed:
+        ShowMessage(LoadString(AppText::FileNotReplaced).arg(path, replaced.Error()), MessageKind::Error);
+        return false;
+    }
     return false;
 }
 
@@ -208,9 +214,15 @@ bool ProjectController::OpenProject(const QString& path)
     return true;
 }
 
-std::unique_ptr<ProjectDataEngine> ProjectController::CreateProject(const QString& path)
+std::unique_ptr<ProjectDataEngine> ProjectController::CreateProject(const QString& chosen)
 {
-    if (!QFileInfo::exists(path))
+    // A file in the way is held, before anything is written, until the new
+    // project has taken its place.
+    ReplacedFile replaced;
+    if (!HoldReplaced(replaced, chosen))
+        return nullptr;
+    const QString path = replaced.Path();
+    if (!replaced.Held())
         return m_document->CreateProjectFile(path, kMainDataType);
     // The file the user chose to replace stays until the new one is whole.
     const QString temporary = SiblingTemporaryName(path);
@@ -222,9 +234,8 @@ std::unique_ptr<ProjectDataEngine> ProjectController::CreateProject(const QStrin
         return nullptr;
     }
     engine->Close();
-    QString error;
-    if (!ReplaceFile(temporary, path, error)) {
-        ShowMessage(LoadString(AppText::FileNotReplaced).arg(path, error), MessageKind::Error);
+    if (!replaced.ReplaceWith(temporary)) {
+        ShowMessage(LoadString(AppText::FileNotReplaced).arg(path, replaced.Error()), MessageKind::Error);
         return nullptr;
     }
     return m_document->OpenProjectFile(path, kMainDataType);
@@ -287,14 +298,18 @@ void ProjectController::OnOpenRecent(int commandId)
     OpenProject(path);
 }
 
-bool ProjectController::CopyProjectTo(const QString& target, QString& error)
+bool ProjectController::CopyProjectTo(ReplacedFile& replaced, QString& error)
 {
-    if (!QFileInfo::exists(target))
+    const QString target = replaced.Path();
+    if (!replaced.Held())
         return m_document->BackupProject(target, error);
     const QString temporary = SiblingTemporaryName(target);
     if (temporary.isEmpty() || !m_document->BackupProject(temporary, error))
         return false;
-    return ReplaceFile(temporary, target, error);
+    if (replaced.ReplaceWith(temporary))
+        return true;
+    error = LoadString(AppText::FileNotReplaced).arg(target, replaced.Error());
+    return false;
 }
 
 void ProjectController::OnBackupProject()
@@ -309,15 +324,17 @@ void ProjectController::OnBackupProject()
             ? QString()
             : project.dir().filePath(LoadString(AppText::CopyFileName).arg(project.completeBaseName()) +
                                      QStringLiteral(".kv4"));
-    const QString target = PromptForFileOfType(m_document, proposed, ProjectFileType::SaveCopy);
-    if (target.isEmpty())
+    const QString chosen = PromptForFileOfType(m_document, proposed, ProjectFileType::SaveCopy);
+    ReplacedFile replaced;
+    if (chosen.isEmpty() || !HoldReplaced(replaced, chosen))
         return;
+    const QString target = replaced.Path();
     // The copy holds the browser's edit, or is not made.
     if (!m_services.StoreBrowserEdits())
         return;
     BeginWait();
     QString error;
-    const bool copied = CopyProjectTo(target, error);
+    const bool copied = CopyProjectTo(replaced, error);
     EndWait();
     if (!copied) {
         if (!error.isEmpty())

@@ -16,6 +16,7 @@ class CKorDoc;
 class FrameServices;
 class ProjectDataEngine;
 class QMenu;
+class ReplacedFile;
 
 /// @short The project commands: new, open, recent, add, save a copy, the
 /// start dialog's choice and the timed backup; the recent projects, imports
@@ -112,7 +113,7 @@ private:
     bool LoadProject(std::unique_ptr<ProjectDataEngine> engine, bool withWaitWindow, bool legacy);
     std::unique_ptr<ProjectDataEngine> OpenProjectEngine(const QString& path);
     std::unique_ptr<ProjectDataEngine> CreateProject(const QString& path);
-    bool CopyProjectTo(const QString& target, QString& error);
+    bool CopyProjectTo(ReplacedFile& replaced, QString& error);
 
     CKorDoc* m_document;
     FrameServices& m_services;

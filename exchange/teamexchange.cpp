@@ -24,6 +24,7 @@
 #include "platform/rtf/richeditctrlex.h"
 #include "store/fieldvalue.h"
 #include "store/projectdataengine.h"
+#include "store/replacedfile.h"
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
@@ -304,9 +305,18 @@ public:
                 return false;
             }
         } else {
+            // A file in the way is held until the new one takes its place.
+            switch (m_replaced.Hold(m_path)) {
+            case ReplacedFile::Outcome::Free:
+            case ReplacedFile::Outcome::Held: break;
+            case ReplacedFile::Outcome::InUse: error = m_replaced.InUseMessage(); return false;
+            case ReplacedFile::Outcome::Failed:
+                error = LoadString(ExchangeText::ExportFailed).arg(name, m_replaced.Error());
+                return false;
+            }
             {
                 // A free name beside the file; gone again with `reserve`.
-                QTemporaryFile reserve(QFileInfo(m_path).dir().filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
+                QTemporaryFile reserve(QFileInfo(m_replaced.Path()).dir().filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
                 if (!reserve.open()) {
                     error = LoadString(ExchangeText::ExportFailed).arg(name, reserve.errorString());
                     return false;
@@ -342,12 +352,12 @@ public:
         }
         // In the old file's place only now, whole: a replaced file stays
         // until then.
-        QString renameError;
-        if (!RenameReplacing(m_temporary, m_path, &renameError)) {
-            error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(m_path), renameError);
+        const bool replaced = m_replaced.ReplaceWith(m_temporary);
+        m_temporary.clear();  // in place, or removed
+        if (!replaced) {
+            error = LoadString(ExchangeText::ExportFailed).arg(FileNameOf(m_path), m_replaced.Error());
             return false;
         }
-        m_temporary.clear();
         return true;
     }
 
@@ -358,6 +368,7 @@ private:
     QString m_path;
     ExchangeWrite m_write;
     QString m_temporary;
+    ReplacedFile m_replaced;
     std::unique_ptr<ProjectDataEngine> m_engine;
     TopicDatabase m_db;
 };

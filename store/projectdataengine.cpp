@@ -1,6 +1,7 @@
 #include "store/projectdataengine.h"
 
 #include "foundation/stringstore.h"
+#include "platform/dao/filehold.h"
 #include "platform/dao/heldfile.h"
 #include "platform/dao/recordset.h"
 #include "platform/jet/databasefilekind.h"
@@ -86,10 +87,12 @@ bool ProjectDataEngine::FailRead(const QString& what)
 // ---------------------------------------------------------------------------
 // Opening, creating, closing
 
-bool ProjectDataEngine::OpenAsItIs(const QString& path)
+bool ProjectDataEngine::OpenAsItIs(const QString& given)
 {
     Close();
     ClearError();
+    // A link stands for its target: the file held, named and kept.
+    const QString path = dao::LinkedFile(given);
     m_path = path;
     m_version = QLatin1String(schema::kCurrentVersion);
     m_openedVersion.clear();
@@ -100,6 +103,10 @@ bool ProjectDataEngine::OpenAsItIs(const QString& path)
         case dao::Status::InUse: return FailText(StoreText::ProjectInUse, EngineError::InUse);
         case dao::Status::NotADatabase: return FailText(StoreText::NotAProject, EngineError::NotAProject);
         case dao::Status::NotFound: return FailText(StoreText::ProjectMissing, EngineError::NotFound);
+        case dao::Status::FileReadOnly:
+            return FailText(StoreText::FileNotWritable, EngineError::NotWritable, m_db.LastError());
+        case dao::Status::FolderReadOnly:
+            return FailText(StoreText::FolderNotWritable, EngineError::NotWritable, m_db.LastError());
         default: return FailText(StoreText::CannotRead, EngineError::Unreadable, m_db.LastError());
         }
     }
@@ -167,10 +174,11 @@ bool ProjectDataEngine::CheckFileKind(const QString& path)
     return true;
 }
 
-bool ProjectDataEngine::OpenCopy(const QString& source, const QString& copy)
+bool ProjectDataEngine::OpenCopy(const QString& given, const QString& copy)
 {
     Close();
     ClearError();
+    const QString source = dao::LinkedFile(given);
     m_path = source;
     if (!CheckFileKind(source) || !CheckBeforeOpening(source))
         return false;
@@ -325,8 +333,11 @@ bool ProjectDataEngine::ReadDataType(const QString& path, QString& dataType)
 bool ProjectDataEngine::CheckBeforeOpening(const QString& path)
 {
     dao::Database probe;
-    if (!probe.OpenReadOnly(path))
+    if (!probe.OpenReadOnly(path)) {
+        if (probe.LastStatus() == dao::Status::InUse)
+            return FailText(StoreText::ProjectInUse, EngineError::InUse);
         return FailText(StoreText::CannotRead, EngineError::Unreadable, probe.LastError());
+    }
     QString version;
     QString dataType;
     if (!ReadSetupFrom(probe, version, dataType)) {

@@ -25,6 +25,7 @@ enum class EngineError {
     NotAProject,      ///< a file that is neither a project nor a database to convert
     NeedsConversion,  ///< a Jet database: to be converted into a new project file first
     Unreadable,       ///< the file cannot be read (permissions, damage)
+    NotWritable,      ///< the file, or its folder, may not be written
     CannotUpgrade,    ///< a schema version no step knows, or a failed upgrade step
     Exists,           ///< Create onto an existing path
     BadValue,         ///< a stored value does not fit its field

@@ -226,5 +226,7 @@ enum : int {
     BadValue = 190307,         ///< "%1" the file, "%2" where and why; the project is not opened
     CannotWrite = 190308,      ///< "%1" the file, "%2" the reason
     DamagedValue = 190309,     ///< "%1" the file, "%2" where and why; read while the project is open
+    FileNotWritable = 190310,  ///< "%1" the file
+    FolderNotWritable = 190311,  ///< "%1" the file
 };
 }

@@ -544,35 +544,47 @@ bool Database::OpenReadOnly(const QString& path)
     return OpenFile(path, OpenMode::ReadOnly);
 }
 
-bool Database::OpenFile(const QString& path, OpenMode mode)
+bool Database::OpenFile(const QString& given, OpenMode mode)
 {
     Close();
     ClearError();
     // Before this process's first connection locks anything.
     UseDescriptionLocks();
+    // A link is opened as its target, which then holds the log and the
+    // locks; SQLite itself refuses to open a link.
+    const QString path = LinkedFile(given);
     const bool create = mode == OpenMode::Create;
     const bool exists = QFileInfo::exists(path);
-    if (create && exists)
+    if (create && (exists || QFileInfo(path).isSymLink()))
         return Fail(QStringLiteral("The file %1 exists already.").arg(path), Status::Exists);
     if (!create && !exists)
         return Fail(QStringLiteral("The file %1 does not exist.").arg(path), Status::NotFound);
 
-    // Before SQLite touches the file: a file someone else writes is left
-    // exactly as it was, without a log or index made or removed beside it.
-    if (mode != OpenMode::ReadOnly) {
-        switch (m_hold.TakeForWriting(path, create)) {
-        case FileHold::Outcome::Taken: break;
-        case FileHold::Outcome::InUse: return Fail(InUseMessage(path), Status::InUse);
-        case FileHold::Outcome::Exists:
-            return Fail(QStringLiteral("The file %1 exists already.").arg(path), Status::Exists);
-        case FileHold::Outcome::NotFound:
-            return Fail(QStringLiteral("The file %1 does not exist.").arg(path), Status::NotFound);
-        case FileHold::Outcome::Failed: {
-            const QString why = create ? QStringLiteral("The file %1 cannot be made: %2")
-                                       : QStringLiteral("The file %1 cannot be opened: %2");
-            return Fail(why.arg(path, qt_error_string(m_hold.Error())));
-        }
-        }
+    // Before SQLite touches the file: a file someone else holds is left
+    // exactly as it was, without a log or index made or removed beside it,
+    // and one this program reads is not written meanwhile.
+    const FileHold::Outcome held =
+        mode == OpenMode::ReadOnly ? m_hold.TakeForReading(path) : m_hold.TakeForWriting(path, create);
+    switch (held) {
+    case FileHold::Outcome::Taken: break;
+    case FileHold::Outcome::InUse: return Fail(InUseMessage(path), Status::InUse);
+    case FileHold::Outcome::Exists:
+        return Fail(QStringLiteral("The file %1 exists already.").arg(path), Status::Exists);
+    case FileHold::Outcome::NotFound:
+        return Fail(QStringLiteral("The file %1 does not exist.").arg(path), Status::NotFound);
+    case FileHold::Outcome::FileReadOnly:
+        return Fail(QStringLiteral("The file %1 may not be written (%2), and it is opened for writing.")
+                        .arg(path, qt_error_string(m_hold.Error())),
+                    Status::FileReadOnly);
+    case FileHold::Outcome::FolderReadOnly:
+        return Fail(QStringLiteral("The folder of %1 may not be written (%2), and its log is kept there.")
+                        .arg(path, qt_error_string(m_hold.Error())),
+                    Status::FolderReadOnly);
+    case FileHold::Outcome::Failed: {
+        const QString why = create ? QStringLiteral("The file %1 cannot be made: %2")
+                                   : QStringLiteral("The file %1 cannot be opened: %2");
+        return Fail(why.arg(path, qt_error_string(m_hold.Error())));
+    }
     }
 
     // A reading connection is used by one thread only: no mutex around each
@@ -582,8 +594,10 @@ bool Database::OpenFile(const QString& path, OpenMode mode)
     if (mode == OpenMode::ReadOnly) {
         flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         name = ReadOnlyName(path);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            m_hold.Release();
             return false;
+        }
     } else {
         flags |= SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     }
@@ -760,13 +774,29 @@ bool Database::ChangesUntold(sqlite3_stmt* statement)
     return true;
 }
 
+namespace {
+
+// The log of a database file: SQLite keeps it beside the name the file was
+// opened by, which may be another of its names.
+QString LogOf(const QString& path)
+{
+    for (const QString& name : NamesInFolder(path)) {
+        const QString log = name + QStringLiteral("-wal");
+        if (QFileInfo(log).size() > 0)
+            return log;
+    }
+    return path + QStringLiteral("-wal");
+}
+
+}  // namespace
+
 QByteArray Database::ReadOnlyName(const QString& path)
 {
-    const QString log = path + QStringLiteral("-wal");
+    const QString log = LogOf(path);
     if (QFileInfo(log).size() == 0) {
         // Nothing committed waits in a log: "immutable" reads the main file
-        // without locks and makes no -wal or -shm beside it, which a plain
-        // read-only open would.
+        // without SQLite's locks and makes no -wal or -shm beside it, which
+        // a plain read-only open would. The hold keeps writers off meanwhile.
         return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
     }
     // After a stop during a checkpoint the main file alone is not whole;

@@ -74,6 +74,8 @@ enum class Status {
     Exists,        ///< Create or CompactTo onto an existing path
     NotADatabase,  ///< the file is not an SQLite database
     InUse,         ///< another connection (or program) holds the file
+    FileReadOnly,    ///< Open or Create: the file may not be written
+    FolderReadOnly,  ///< Open: the file's folder, where its log goes, may not be written
     Failed,        ///< any other error; see LastError()
 };
 
@@ -111,7 +113,9 @@ public:
     /// lock of its own taken before SQLite opens the file (FileHold), keep
     /// every other program out until Close. A file in journal mode WAL
     /// stays in it; a file with a rollback journal keeps that until UseLog
-    /// (a new file from Create starts in WAL).
+    /// (a new file from Create starts in WAL). A file, or a folder, that
+    /// may not be written is refused (Status::FileReadOnly,
+    /// Status::FolderReadOnly). A symbolic link opens its target.
     bool Open(const QString& path);
     /// Switches the open file to journal mode WAL (a no-op when it is);
     /// false when the mode could not be changed.
@@ -122,8 +126,9 @@ public:
     /// beside it. For looking at a file before deciding to Open it. A file
     /// with a log is read through a private view in a temporary folder
     /// (the file linked or copied there, with a copy of the log), removed
-    /// at Close; a linked file shares the locks of the program (this one
-    /// too) that holds it open, and then reads as Status::InUse.
+    /// at Close. Refused with Status::InUse while any program (this one
+    /// too) holds the file open, by whatever name; while it is open no
+    /// writer of this program opens the file (FileHold::TakeForReading).
     bool OpenReadOnly(const QString& path);
     /// Rolls back an open transaction, checkpoints the log into the file and
     /// closes it; a closed database is one self-contained file.
@@ -135,7 +140,7 @@ public:
     /// callers that time or compare the file itself.
     void WaitForCheckpoint();
     bool IsOpen() const { return m_db != nullptr; }
-    /// The path given to Create or Open; empty when closed.
+    /// The file opened (a symbolic link's target); empty when closed.
     QString GetName() const { return m_path; }
 
     /// Runs one statement with its values bound in order; a text holding

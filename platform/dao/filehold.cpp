@@ -1,39 +1,128 @@
 #include "platform/dao/filehold.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 namespace dao {
 
 namespace {
 
+struct Range {
+    off_t first;
+    off_t length;
+};
+
 // SQLite locks bytes 0x40000000 to 0x400001FF of a database file (pending,
-// reserved and shared); the byte at 2 GiB lies well clear of them, so this
-// lock never meets one of SQLite's, of this program or of another.
-constexpr off_t kWriterByte = off_t(1) << 31;
+// reserved and shared); the byte at 2 GiB lies well clear of them, so the
+// writer's lock never meets one of SQLite's, of this program or of another.
+constexpr Range kWriterByte{off_t(1) << 31, 1};
+constexpr Range kSqliteLocks{0x40000000, 512};
+// Every connection that shares a log index through a -shm file holds this
+// byte of it for as long as it is open.
+constexpr Range kIndexInUse{128, 1};
 
 // SQLite creates a database file with these permissions.
 constexpr mode_t kNewFileMode = 0644;
 
-bool LockByte(int fd, short type)
+// What SQLite keeps beside a database file, and which belongs to it alone.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+bool Lock(int fd, short type, Range range)
 {
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = kWriterByte;
-    range.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = range.first;
+    lock.l_len = range.length;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool IsConflict(int error)
+{
+    return error == EAGAIN || error == EACCES;
+}
+
+bool IsNotWritable(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Whether another connection shares the file's log index, by any of its
+// names: a program that opened it in SQLite's shared log mode, which this
+// program never uses.
+bool IndexInUse(const QString& path)
+{
+    for (const QString& name : NamesInFolder(path)) {
+        const int fd = ::open(QFile::encodeName(name + QStringLiteral("-shm")).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kIndexInUse.first;
+        lock.l_len = kIndexInUse.length;
+        const bool used = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        ::close(fd);
+        if (used)
+            return true;
+    }
+    return false;
+}
+
+bool FolderWritable(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Renames `from` to `to` unless `to` exists; false with errno set.
+bool RenameNotReplacing(const QByteArray& from, const QByteArray& to)
+{
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
 }
 
 }  // namespace
 
+QString LinkedFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
+QStringList NamesInFolder(const QString& path)
+{
+    QStringList names{path};
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0 || file.st_nlink < 2)
+        return names;
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString other = folder.filePath(name);
+        struct stat named {};
+        if (name != info.fileName() && ::lstat(QFile::encodeName(other).constData(), &named) == 0 &&
+            named.st_dev == file.st_dev && named.st_ino == file.st_ino)
+            names.append(other);
+    }
+    return names;
+}
+
 FileHold::FileHold(FileHold&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error)
+    : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error), m_path(std::move(other.m_path))
 {
 }
 
@@ -43,41 +132,137 @@ FileHold& FileHold::operator=(FileHold&& other) noexcept
         Release();
         m_fd = std::exchange(other.m_fd, -1);
         m_error = other.m_error;
+        m_path = std::move(other.m_path);
     }
     return *this;
 }
 
-FileHold::Outcome FileHold::TakeForWriting(const QString& path, bool create)
+FileHold::Outcome FileHold::Open(const QString& path, int access)
 {
     Release();
     m_error = 0;
-    const QByteArray name = QFile::encodeName(path);
+    m_path = path;
+    m_fd = ::open(QFile::encodeName(path).constData(), access | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+    if (m_fd >= 0)
+        return Outcome::Taken;
+    m_error = errno;
+    if (m_error == EEXIST)
+        return Outcome::Exists;
+    if (m_error == ENOENT && !(access & O_CREAT))
+        return Outcome::NotFound;
+    return Outcome::Failed;
+}
+
+FileHold::Outcome FileHold::TakeForWriting(const QString& path, bool create)
+{
+    Outcome outcome = Open(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0));
+    if (outcome == Outcome::Failed && !create && IsNotWritable(m_error))
+        return Outcome::FileReadOnly;
+    if (outcome != Outcome::Taken)
+        return outcome;
+    // The log is made beside the file; a made file proved its folder.
+    if (!create && !FolderWritable(path))
+        outcome = Outcome::FolderReadOnly;
+    else if (!Lock(m_fd, F_WRLCK, kWriterByte))
+        outcome = IsConflict(errno) ? Outcome::InUse : Outcome::Failed;
+    else if (IndexInUse(path))
+        outcome = Outcome::InUse;
+    if (outcome != Outcome::Taken) {
+        m_error = errno;
+        Release();
+    }
+    return outcome;
+}
+
+FileHold::Outcome FileHold::TakeForReading(const QString& path)
+{
+    Outcome outcome = Open(path, O_RDONLY);
+    if (outcome != Outcome::Taken)
+        return outcome;
+    // Shared locks: other looks go on beside this one, and SQLite programs
+    // may read; a writer of this program, a program holding the file
+    // exclusively and one writing its main file now are each refused.
+    if (!Lock(m_fd, F_RDLCK, kWriterByte) || !Lock(m_fd, F_RDLCK, kSqliteLocks))
+        outcome = IsConflict(errno) ? Outcome::InUse : Outcome::Failed;
+    else if (IndexInUse(path))
+        outcome = Outcome::InUse;
+    if (outcome != Outcome::Taken) {
+        m_error = errno;
+        Release();
+    }
+    return outcome;
+}
+
+FileHold::Outcome FileHold::TakeForReplacing(const QString& path)
+{
+    Outcome outcome = Open(path, O_RDWR);
     short type = F_WRLCK;
-    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT | O_EXCL : 0), kNewFileMode);
-    if (fd < 0 && !create && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        // SQLite opens a file it may not write read-only, as it did before
-        // this lock; such a file is shared with readers alone.
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (outcome == Outcome::Failed && IsNotWritable(m_error)) {
+        // Replaced by a rename all the same: its folder decides that.
+        outcome = Open(path, O_RDONLY);
         type = F_RDLCK;
     }
-    if (fd < 0) {
+    if (outcome != Outcome::Taken)
+        return outcome;
+    if (!Lock(m_fd, type, kWriterByte) || !Lock(m_fd, type, kSqliteLocks))
+        outcome = IsConflict(errno) ? Outcome::InUse : Outcome::Failed;
+    else if (IndexInUse(path))
+        outcome = Outcome::InUse;
+    if (outcome != Outcome::Taken) {
         m_error = errno;
-        if (m_error == EEXIST)
-            return Outcome::Exists;
-        return m_error == ENOENT && !create ? Outcome::NotFound : Outcome::Failed;
+        Release();
     }
-    if (!LockByte(fd, type)) {
+    return outcome;
+}
+
+bool FileHold::ReplaceWith(const QString& finished)
+{
+    m_error = 0;
+    if (m_fd < 0) {
+        m_error = EBADF;
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(m_path);
+    // The old file's companions are moved aside before the new file takes
+    // its name, so that the new file never meets the old one's log; they go
+    // back where the new file cannot take its place.
+    std::vector<std::pair<QByteArray, QByteArray>> moved;
+    auto putBack = [&moved] {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            ::rename(it->second.constData(), it->first.constData());
+    };
+    for (const char* suffix : kCompanions) {
+        const QByteArray companion = target + suffix;
+        QByteArray aside;
+        bool done = false;
+        for (int attempt = 0; attempt < 100 && !done; ++attempt) {
+            aside = companion + ".replaced-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
+            done = RenameNotReplacing(companion, aside);
+            if (!done && errno != EEXIST)
+                break;
+        }
+        if (done) {
+            moved.emplace_back(companion, aside);
+        } else if (errno != ENOENT) {
+            m_error = errno;
+            putBack();
+            return false;
+        }
+    }
+    if (::rename(QFile::encodeName(finished).constData(), target.constData()) != 0) {
         m_error = errno;
-        ::close(fd);
-        return m_error == EAGAIN || m_error == EACCES ? Outcome::InUse : Outcome::Failed;
+        putBack();
+        return false;
     }
-    m_fd = fd;
-    return Outcome::Taken;
+    for (const auto& companion : moved)
+        ::unlink(companion.second.constData());
+    Release();
+    return true;
 }
 
 void FileHold::Release()
 {
-    // Closing the descriptor ends its lock; no other lock of this process
+    // Closing the descriptor ends its locks; no other lock of this process
     // goes with it (see UseDescriptionLocks).
     if (m_fd >= 0)
         ::close(std::exchange(m_fd, -1));

@@ -1,21 +1,37 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-/// A writer's hold on its database file, besides SQLite's own locks: one
-/// byte of the file locked through a descriptor of its own, taken before
-/// SQLite opens the file. A second writer of this program, in this process
-/// or in another, is refused before SQLite touches the file, so that a file
-/// someone else writes gets no log or index made or removed beside it.
+/// This program's hold on a database file, besides SQLite's own locks:
+/// locks taken through a descriptor of its own, before SQLite opens the
+/// file or before anything is written in its place.
 ///
-/// The lock is an open-file-description lock: it goes only with the hold's
+/// A writer locks one byte that SQLite never locks; a look locks it shared,
+/// together with SQLite's own lock bytes. So a second writer of this program,
+/// in this process or in another, is refused before SQLite touches the file,
+/// a look is refused while any program holds the file open or writes it,
+/// and while a look reads no writer of this program takes the file. A file
+/// to be replaced is held against all of them until the new one is in its
+/// place. Locks belong to the file, not its name: a hard link or a symbolic
+/// link meets the same ones.
+///
+/// The locks are open-file-description locks: they go only with the hold's
 /// own descriptor, whatever other descriptors of the file this process
 /// opens and closes.
 namespace dao {
 
 class FileHold {
 public:
-    enum class Outcome { Taken, InUse, Exists, NotFound, Failed };
+    enum class Outcome {
+        Taken,
+        InUse,           ///< a program holds the file open, or writes it now
+        Exists,          ///< create: the file is there already
+        NotFound,
+        FileReadOnly,    ///< the file may not be written
+        FolderReadOnly,  ///< its folder may not be written
+        Failed,          ///< see Error()
+    };
 
     FileHold() = default;
     ~FileHold() { Release(); }
@@ -25,16 +41,42 @@ public:
     FileHold& operator=(const FileHold&) = delete;
 
     /// Locks the file for one writer before SQLite opens it. With `create`
-    /// the file is made here, empty, and must not exist yet. After Failed,
-    /// Error() is the system's error number.
+    /// the file is made here, empty, and must not exist yet. A writer keeps
+    /// a log beside its file: a file, or an existing file's folder, that may
+    /// not be written is refused. After Failed, Error() is the system's
+    /// error number.
     Outcome TakeForWriting(const QString& path, bool create);
+    /// Holds the file for reading it as it is: InUse while any program holds
+    /// it open, reads or writes it in a way that may change it, by any
+    /// name. While held, no writer of this program takes it and no SQLite
+    /// program writes its main file.
+    Outcome TakeForReading(const QString& path);
+    /// Holds an existing file that a new one is to replace: InUse while any
+    /// program holds it open or reads it. While held, no program of SQLite
+    /// opens it (only reads it, where the file may not be written).
+    Outcome TakeForReplacing(const QString& path);
+    /// After TakeForReplacing: removes what SQLite kept beside the held file
+    /// (its log, its index and a rollback journal), then puts `finished` in
+    /// its place in one step, and releases. False, with Error() set, when
+    /// either cannot be done; the held file then stays.
+    bool ReplaceWith(const QString& finished);
     /// Unlocks and closes the hold's descriptor.
     void Release();
     int Error() const { return m_error; }
 
 private:
-    int m_fd = -1;  // the lock's descriptor
+    Outcome Open(const QString& path, int access);
+
+    int m_fd = -1;  // the locks' descriptor
     int m_error = 0;
+    QString m_path;  // the held file
 };
+
+/// The file a path names: a symbolic link's target, else the path itself.
+QString LinkedFile(const QString& path);
+/// The names of the file in its folder: the path, then every other name
+/// (hard link) of the same file there. SQLite keeps a file's log and index
+/// beside the name it was opened by.
+QStringList NamesInFolder(const QString& path);
 
 }  // namespace dao

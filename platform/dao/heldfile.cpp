@@ -1,5 +1,7 @@
 #include "platform/dao/heldfile.h"
 
+#include "platform/dao/filehold.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
@@ -17,7 +19,7 @@ class LayerFile {
 public:
     explicit LayerFile(const QString& path)
         : m_vfs(sqlite3_vfs_find(nullptr)),
-          m_name(sqlite3_create_filename(QFile::encodeName(path).constData(), "", "", 0, nullptr))
+          m_name(sqlite3_create_filename(QFile::encodeName(LinkedFile(path)).constData(), "", "", 0, nullptr))
     {
         if (!m_vfs || !m_name)
             return;
