@@ -146,8 +146,17 @@ CRichEditCtrlEx::CRichEditCtrlEx(QTextDocument* shared)
     m_changing = QObject::connect(m_document, &QTextDocument::contentsChange, m_document,
                                   [this](int position, int removed, int added) { FollowChange(position, removed, added); });
     m_changed = QObject::connect(m_document, &QTextDocument::contentsChanged, m_document, [this] {
-        const bool followed = std::exchange(m_changeFollowed, false);
-        if (m_map && (!followed || m_map->documentEnd() != std::max(0, m_document->characterCount() - 1))) {
+        bool followed = std::exchange(m_changeFollowed, false);
+        if (!followed && m_ownEdit) {
+            // Unreported, but the control's own edit: it says what changed.
+            const OwnEdit own = *std::exchange(m_ownEdit, std::nullopt);
+            const int added = DocumentEnd() - own.end + own.removed;
+            if (added >= 0) {
+                FollowChange(own.position, own.removed, added);
+                followed = std::exchange(m_changeFollowed, false);
+            }
+        }
+        if (m_map && (!followed || m_map->documentEnd() != DocumentEnd())) {
             m_map.reset();
             RichTextChanged(-1, 0, 0);
         }
@@ -186,6 +195,35 @@ void CRichEditCtrlEx::FollowChange(int position, int removed, int added)
         m_map.reset();
         RichTextChanged(-1, 0, 0);
     }
+}
+
+void CRichEditCtrlEx::EditStretch(int position, int removed, const std::function<void()>& edit)
+{
+    m_ownEdit = OwnEdit{position, removed, DocumentEnd()};
+    edit();
+    m_ownEdit.reset();
+}
+
+void CRichEditCtrlEx::SelectionEdit(const QTextCursor& cursor, const std::function<void()>& edit)
+{
+    // The cells of a selection over table cells lie apart: that change is
+    // left to be mapped anew.
+    if (cursor.hasComplexSelection()) {
+        edit();
+        return;
+    }
+    EditStretch(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), edit);
+}
+
+void CRichEditCtrlEx::AppendAtEnd(const std::function<void(QTextCursor& cursor)>& append)
+{
+    EditStretch(DocumentEnd(), 0, [&] {
+        QTextCursor cursor(m_document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        append(cursor);
+        cursor.endEditBlock();
+    });
 }
 
 const rtf::RichTextMap& CRichEditCtrlEx::TextMap() const
@@ -295,12 +333,12 @@ int CRichEditCtrlEx::ReplaceSelText(const QString& text)
     QTextCursor cursor = Cursor();
     if (IsRtfText(text)) {
         const int before = GetTextLength();
-        rtf::InsertRtf(text.toLatin1(), cursor);
+        SelectionEdit(cursor, [&] { rtf::InsertRtf(text.toLatin1(), cursor); });
         SetCursor(cursor);
         return GetTextLength() - before;
     }
     const QString converted = rtf::PlainTextToDocumentText(text);
-    cursor.insertText(converted);
+    SelectionEdit(cursor, [&] { cursor.insertText(converted); });
     SetCursor(cursor);
     return int(converted.size());
 }
@@ -374,14 +412,16 @@ void CRichEditCtrlEx::ApplyCharFormat(int from, int to, const RichEditCharFormat
                 pieces.push_back({b, e, Changed(fragment.charFormat(), f)});
         }
     }
-    QTextCursor cursor(m_document);
-    cursor.beginEditBlock();
-    for (const Piece& piece : pieces) {
-        cursor.setPosition(piece.begin);
-        cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(piece.format);
-    }
-    cursor.endEditBlock();
+    EditStretch(docFrom, docTo - docFrom, [&] {
+        QTextCursor cursor(m_document);
+        cursor.beginEditBlock();
+        for (const Piece& piece : pieces) {
+            cursor.setPosition(piece.begin);
+            cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(piece.format);
+        }
+        cursor.endEditBlock();
+    });
 }
 
 int CRichEditCtrlEx::SetCharFormatAll(const RichEditCharFormat& format)
@@ -423,12 +463,15 @@ void CRichEditCtrlEx::LoadPlainText(const QByteArray& bytes, bool selection)
         for (char b : bytes)
             text += QChar(char16_t(static_cast<unsigned char>(b)));
     }
-    QTextCursor cursor = selection ? Cursor() : QTextCursor(m_document);
     if (!selection) {
         m_document->clear();
-        cursor = QTextCursor(m_document);
+        QTextCursor cursor(m_document);
+        cursor.insertText(rtf::PlainTextToDocumentText(text), m_defaultFormat);
+        SetCursor(cursor);
+        return;
     }
-    cursor.insertText(rtf::PlainTextToDocumentText(text), m_defaultFormat);
+    QTextCursor cursor = Cursor();
+    SelectionEdit(cursor, [&] { cursor.insertText(rtf::PlainTextToDocumentText(text), m_defaultFormat); });
     SetCursor(cursor);
 }
 
@@ -437,9 +480,9 @@ void CRichEditCtrlEx::StreamInRtf(const QByteArray* rtf, bool selection)
     if (selection) {
         QTextCursor cursor = Cursor();
         if (!rtf) {
-            cursor.removeSelectedText();
+            SelectionEdit(cursor, [&] { cursor.removeSelectedText(); });
         } else if (rtf::IsRtf(*rtf)) {
-            rtf::InsertRtf(*rtf, cursor);
+            SelectionEdit(cursor, [&] { rtf::InsertRtf(*rtf, cursor); });
         } else {
             LoadPlainText(*rtf, true);
             return;
@@ -556,16 +599,18 @@ void CRichEditCtrlEx::ReplaceRanges(const std::vector<TextReplacement>& replacem
         ranges.emplace_back(ToDocumentPosition(std::min(replacement.start, length)), ToDocumentPosition(end));
     }
     QTextCursor cursor = Cursor();
-    cursor.beginEditBlock();
-    int shift = 0;
-    for (size_t i = 0; i < replacements.size(); ++i) {
-        cursor.setPosition(ranges[i].first + shift);
-        cursor.setPosition(ranges[i].second + shift, QTextCursor::KeepAnchor);
-        const QString converted = rtf::PlainTextToDocumentText(replacements[i].text);
-        cursor.insertText(converted);
-        shift += int(converted.size()) - (ranges[i].second - ranges[i].first);
-    }
-    cursor.endEditBlock();
+    EditStretch(ranges.front().first, ranges.back().second - ranges.front().first, [&] {
+        cursor.beginEditBlock();
+        int shift = 0;
+        for (size_t i = 0; i < replacements.size(); ++i) {
+            cursor.setPosition(ranges[i].first + shift);
+            cursor.setPosition(ranges[i].second + shift, QTextCursor::KeepAnchor);
+            const QString converted = rtf::PlainTextToDocumentText(replacements[i].text);
+            cursor.insertText(converted);
+            shift += int(converted.size()) - (ranges[i].second - ranges[i].first);
+        }
+        cursor.endEditBlock();
+    });
     SetCursor(cursor);
 }
 

@@ -20,6 +20,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -218,6 +219,12 @@ public:
     void StreamOutRange(QByteArray* rtf, int start, int end, RtfOutOptions options) const;
     /// The text from first up to (not including) last.
     QString GetTextRange(int first, int last) const;
+    /// Appends at the end of the text through a cursor placed there, in one
+    /// edit; append inserts at that cursor only. The map follows what was
+    /// appended even where the document reports no change (a control
+    /// without a window), so a text built piece by piece is mapped once,
+    /// not again after every piece.
+    void AppendAtEnd(const std::function<void(QTextCursor& cursor)>& append);
     /// The most characters the user may type or paste; loading and setting
     /// text is never cut (a cut text would be lost when written back).
     void LimitText(int characters) { m_textLimit = characters; }
@@ -280,6 +287,14 @@ private:
     void WriteSelection(const QTextCursor& cursor, QByteArray* rtf, RtfOutOptions options) const;
     int DocumentEnd() const;
     void FollowChange(int position, int removed, int added);
+    /// Runs an edit of the control's own that changes only the cursor
+    /// positions from position, removed long (and what it inserts there).
+    /// A document without a layout reports no change; the map then follows
+    /// this stretch, where it would otherwise be dropped and built anew.
+    void EditStretch(int position, int removed, const std::function<void()>& edit);
+    /// Runs an edit of what the cursor selects (or an insertion at it) as
+    /// EditStretch does.
+    void SelectionEdit(const QTextCursor& cursor, const std::function<void()>& edit);
     void ApplyCharFormat(int from, int to, const RichEditCharFormat& format);
     void LoadPlainText(const QByteArray& bytes, bool selection);
 
@@ -290,6 +305,14 @@ private:
     QMetaObject::Connection m_changing;
     mutable std::optional<rtf::RichTextMap> m_map;
     bool m_changeFollowed = false;  // a contentsChange came since the last contentsChanged
+    /// The edit EditStretch is running: its stretch and the document's end
+    /// before it.
+    struct OwnEdit {
+        int position = 0;
+        int removed = 0;
+        int end = 0;
+    };
+    std::optional<OwnEdit> m_ownEdit;
     FollowedChange m_followed;
     QTextCharFormat m_defaultFormat;
     int m_textMode = kTextModeRich | kTextModeMultiLevelUndo | kTextModeMultiCodePage;

@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextImageFormat>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -346,3 +347,97 @@ TEST(RichTextMapUpdate, ControlWithoutAMapAnswersAsAMapBuiltAnew)
 }
 
 }  // namespace
+
+// A control without a window has no layout, so its document reports no
+// change; a text built by appending at its end (a report, a list written
+// as RTF) once held a table was mapped anew after every piece. The
+// control's own edits and its appends through a cursor are followed
+// instead: after each append, tables and pictures in it or not, the map
+// followed the change, and length and positions are those of a map built
+// anew.
+TEST(RichTextMapUpdate, ControlWithoutALayoutFollowsWhatItAppends)
+{
+    static constexpr char kPicture[] =
+        R"({\pict\pngblip\picw3\pich3 )"
+        "89504e470d0a1a0a0000000d4948445200000003000000030802000000d94a22e8000000104944415478da63f8cfc000410c58"
+        "58008f8e08f879626b360000000049454e44ae426082}";
+    const QByteArray table = R"({\rtf1\ansi Counted:\par\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row)"
+                             R"(\trowd\cellx1000\cellx2000\intbl c\par d\cell e\cell\row\pard done})";
+    const QByteArray picture = QByteArray(R"({\rtf1\ansi see )") + kPicture + R"( here\par next})";
+    const QByteArray pictureInCell =
+        QByteArray(R"({\rtf1\ansi\trowd\cellx1000\intbl )") + kPicture + R"(\cell\row\pard after})";
+    const auto atEnd = [](CRichEditCtrlEx& control) {
+        const int end = control.GetTextLength();
+        control.SetSel(end, end);
+        return end;
+    };
+    const QList<QPair<QString, std::function<void(CRichEditCtrlEx&)>>> steps = {
+        {"text", [&](CRichEditCtrlEx& control) { atEnd(control); control.ReplaceSelText(QStringLiteral("lines\r\r")); }},
+        {"RTF with tables", [&](CRichEditCtrlEx& control) { atEnd(control); control.StreamInRtf(&table, true); }},
+        {"text after them", [&](CRichEditCtrlEx& control) { atEnd(control); control.ReplaceSelText(QStringLiteral("\n\n\n")); }},
+        {"RTF with a picture",
+         [&](CRichEditCtrlEx& control) { atEnd(control); control.ReplaceSelText(QString::fromLatin1(picture)); }},
+        {"a header made bold",
+         [&](CRichEditCtrlEx& control) {
+             const int start = atEnd(control);
+             control.ReplaceSelText(QStringLiteral("Document:\tA\rCode:\tB\r"));
+             control.SetSel(start, control.GetTextLength());
+             RichEditCharFormat bold;
+             bold.mask = kCharMaskBold | kCharMaskColor;
+             bold.effects = kCharBold;
+             bold.textColor = 0x404040;
+             control.SetSelCharFormat2(bold);
+             atEnd(control);
+         }},
+        {"a picture in a cell", [&](CRichEditCtrlEx& control) { atEnd(control); control.StreamInRtf(&pictureInCell, true); }},
+        {"the last characters removed",
+         [&](CRichEditCtrlEx& control) {
+             const int end = control.GetTextLength();
+             control.SetSel(end - 3, end);
+             control.StreamInRtf(nullptr, true);
+         }},
+        {"through a cursor",
+         [&](CRichEditCtrlEx& control) {
+             control.AppendAtEnd([&](QTextCursor& cursor) {
+                 QTextCharFormat headline;
+                 headline.setFontWeight(QFont::Bold);
+                 cursor.insertText(QStringLiteral("Weight:\t80") + QChar::ParagraphSeparator, headline);
+                 rtf::InsertRtf(table, cursor);
+                 QTextImageFormat image;
+                 image.setName(QStringLiteral("appended"));
+                 image.setWidth(3);
+                 image.setHeight(3);
+                 cursor.insertImage(image);
+                 cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+             });
+         }},
+        {"text after the cursor's", [&](CRichEditCtrlEx& control) { atEnd(control); control.ReplaceSelText(QStringLiteral("end")); }},
+    };
+    for (const bool tableFirst : {false, true}) {
+        CRichEditCtrlEx control;
+        const QByteArray start = tableFirst ? table : QByteArray(R"({\rtf1\ansi first\par second})");
+        control.StreamInRtf(&start, false);
+        const QTextDocument& document = *control.GetDocument();
+        for (const auto& [step, edit] : steps) {
+            const bool mapped = !document.rootFrame()->childFrames().isEmpty();
+            edit(control);
+            const std::string where = (tableFirst ? "after a table, " : "after text, ") + step.toStdString();
+            // Once the text holds a table, the control answers from its map:
+            // it must have followed the edit rather than dropped the map.
+            if (mapped) {
+                EXPECT_GE(control.LastFollowedChange().text.start, 0) << where;
+            }
+            const rtf::RichTextMap built(document);
+            const int documentEnd = std::max(0, document.characterCount() - 1);
+            ASSERT_EQ(control.GetTextLength(), built.length()) << where;
+            ASSERT_EQ(testutil::ShowControls(control.TextMap().text()).toStdString(),
+                      testutil::ShowControls(built.text()).toStdString())
+                << where;
+            for (int p = -1; p <= built.length() + 1; ++p)
+                ASSERT_EQ(control.ToDocumentPosition(p), built.toDocument(p)) << where << ", position " << p;
+            for (int d = -1; d <= documentEnd + 1; ++d)
+                ASSERT_EQ(control.FromDocumentPosition(d), built.fromDocument(d)) << where << ", cursor position " << d;
+        }
+        EXPECT_GE(document.rootFrame()->childFrames().size(), tableFirst ? 4 : 3);
+    }
+}
