@@ -206,16 +206,13 @@ QImage AreaPicture(CKorDoc& doc, RowBuffer& row)
 
 void AppendPicture(CRichEditCtrlEx& control, const QImage& image)
 {
-    QTextDocument* document = control.GetDocument();
     const QUrl name(QStringLiteral("coding-picture-%1").arg(image.cacheKey()));
-    document->addResource(QTextDocument::ImageResource, name, image);
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
+    control.GetDocument()->addResource(QTextDocument::ImageResource, name, image);
     QTextImageFormat format;
     format.setName(name.toString());
     format.setWidth(image.width());
     format.setHeight(image.height());
-    cursor.insertImage(format);
+    control.AppendAtEnd([&format](QTextCursor& cursor) { cursor.insertImage(format); });
 }
 
 /// The first line of a hit's block: document and a number.

@@ -1343,7 +1343,6 @@ bool SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
     headline.setFontPointSize(9);
     headline.setFontWeight(QFont::Bold);
     headline.setForeground(QColor(64, 64, 64));
-    QTextDocument* target = report.GetDocument();
     const QTextDocument& source = *m_text->document();
     // The wait window pumps between segments: the result is walked as it
     // was when the report began.
@@ -1377,19 +1376,21 @@ bool SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
                                                            .arg(segment->firstParagraph)
                                                            .arg(segment->lastParagraph);
         head += LoadString(RetrievalText::Code) + QStringLiteral(":\t\t") + segment->codePath + u'\r';
-        QTextCursor out(target);
-        out.movePosition(QTextCursor::End);
-        out.insertText(rtf::PlainTextToDocumentText(head), headline);
-        if (item) {
-            const int textEnd = std::max(item->m_textStart, item->m_textEnd - kSeparatorMarks);
-            const QByteArray text = rtf::WriteRtf(source, m_text->ToDocumentPosition(item->m_textStart),
-                                                  m_text->ToDocumentPosition(textEnd));
-            if (!text.isEmpty())
-                rtf::InsertRtf(text, out);
-        } else {
-            InsertContent(out, read);
-        }
-        out.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        // Through the report, so that what it knows of its text follows the
+        // segment rather than being read anew from the whole report.
+        report.AppendAtEnd([&](QTextCursor& out) {
+            out.insertText(rtf::PlainTextToDocumentText(head), headline);
+            if (item) {
+                const int textEnd = std::max(item->m_textStart, item->m_textEnd - kSeparatorMarks);
+                const QByteArray text = rtf::WriteRtf(source, m_text->ToDocumentPosition(item->m_textStart),
+                                                      m_text->ToDocumentPosition(textEnd));
+                if (!text.isEmpty())
+                    rtf::InsertRtf(text, out);
+            } else {
+                InsertContent(out, read);
+            }
+            out.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        });
         // The document appends the memos anchored in the segment.
         // A segment whose memos cannot be read is reported without them.
         if (withMemos && document)
