@@ -119,6 +119,19 @@ std::vector<QTextTableCell> SelectedCells(const QTextCursor& cursor)
     return cells;
 }
 
+// Bytes that are not RTF: UTF-8, else one character per byte.
+QString PlainTextOf(const QByteArray& bytes)
+{
+    auto decoder = QStringDecoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        text.clear();
+        for (char b : bytes)
+            text += QChar(char16_t(static_cast<unsigned char>(b)));
+    }
+    return text;
+}
+
 }  // namespace
 
 CRichEditCtrlEx::CRichEditCtrlEx(QTextDocument* shared)
@@ -217,6 +230,17 @@ void CRichEditCtrlEx::SelectionEdit(const QTextCursor& cursor, const std::functi
 
 void CRichEditCtrlEx::AppendAtEnd(const std::function<void(QTextCursor& cursor)>& append)
 {
+    if (m_batches > 0) {
+        if (!m_batchEdit) {
+            m_batchFrom = DocumentEnd();
+            m_batchEdit.emplace(m_document);
+            m_batchEdit->beginEditBlock();
+        }
+        QTextCursor cursor(m_document);
+        cursor.movePosition(QTextCursor::End);
+        append(cursor);
+        return;
+    }
     EditStretch(DocumentEnd(), 0, [&] {
         QTextCursor cursor(m_document);
         cursor.movePosition(QTextCursor::End);
@@ -226,8 +250,35 @@ void CRichEditCtrlEx::AppendAtEnd(const std::function<void(QTextCursor& cursor)>
     });
 }
 
+void CRichEditCtrlEx::AppendRtfAtEnd(const QByteArray& rtf)
+{
+    AppendAtEnd([&](QTextCursor& cursor) {
+        if (rtf::IsRtf(rtf))
+            rtf::InsertRtf(rtf, cursor);
+        else
+            cursor.insertText(rtf::PlainTextToDocumentText(PlainTextOf(rtf)), m_defaultFormat);
+    });
+}
+
+void CRichEditCtrlEx::EndBatchEdit() const
+{
+    if (!m_batchEdit)
+        return;
+    // Only appends are in it: one stretch from where it began.
+    QTextCursor edit = *std::exchange(m_batchEdit, std::nullopt);
+    auto* self = const_cast<CRichEditCtrlEx*>(this);
+    self->EditStretch(m_batchFrom, 0, [&edit] { edit.endEditBlock(); });
+}
+
+CRichEditCtrlEx::AppendBatch::~AppendBatch()
+{
+    if (--m_control.m_batches == 0)
+        m_control.EndBatchEdit();
+}
+
 const rtf::RichTextMap& CRichEditCtrlEx::TextMap() const
 {
+    EndBatchEdit();
     if (!m_map)
         m_map.emplace(*m_document);
     return *m_map;
@@ -238,6 +289,7 @@ const rtf::RichTextMap& CRichEditCtrlEx::TextMap() const
 // the whole text, once per append of a text built piece by piece.
 bool CRichEditCtrlEx::PositionsAreOwn() const
 {
+    EndBatchEdit();
     return !m_map && m_document->rootFrame()->childFrames().isEmpty();
 }
 
@@ -328,6 +380,7 @@ int CRichEditCtrlEx::GetTextMode() const
 
 int CRichEditCtrlEx::ReplaceSelText(const QString& text)
 {
+    EndBatchEdit();
     if (text.isNull())
         return -1;
     QTextCursor cursor = Cursor();
@@ -345,6 +398,7 @@ int CRichEditCtrlEx::ReplaceSelText(const QString& text)
 
 int CRichEditCtrlEx::SetText(const QString& text)
 {
+    EndBatchEdit();
     if (text.isNull())
         return -1;
     if (text.isEmpty()) {
@@ -426,6 +480,7 @@ void CRichEditCtrlEx::ApplyCharFormat(int from, int to, const RichEditCharFormat
 
 int CRichEditCtrlEx::SetCharFormatAll(const RichEditCharFormat& format)
 {
+    EndBatchEdit();
     m_defaultFormat = Changed(m_defaultFormat, format);
     ApplyCharFormat(0, GetTextLength(), format);
     return 1;
@@ -441,6 +496,7 @@ RichEditColor CRichEditCtrlEx::SetBackgroundColor(RichEditColor color)
 
 int CRichEditCtrlEx::SetSelCharFormat2(const RichEditCharFormat& format)
 {
+    EndBatchEdit();
     const std::vector<TextRange> ranges = GetSelRanges();
     if (ranges.empty()) {
         // An empty selection sets the format of what is typed next.
@@ -456,13 +512,7 @@ int CRichEditCtrlEx::SetSelCharFormat2(const RichEditCharFormat& format)
 
 void CRichEditCtrlEx::LoadPlainText(const QByteArray& bytes, bool selection)
 {
-    auto decoder = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        text.clear();
-        for (char b : bytes)
-            text += QChar(char16_t(static_cast<unsigned char>(b)));
-    }
+    const QString text = PlainTextOf(bytes);
     if (!selection) {
         m_document->clear();
         QTextCursor cursor(m_document);
@@ -477,6 +527,7 @@ void CRichEditCtrlEx::LoadPlainText(const QByteArray& bytes, bool selection)
 
 void CRichEditCtrlEx::StreamInRtf(const QByteArray* rtf, bool selection)
 {
+    EndBatchEdit();
     if (selection) {
         QTextCursor cursor = Cursor();
         if (!rtf) {
@@ -501,6 +552,7 @@ void CRichEditCtrlEx::StreamInRtf(const QByteArray* rtf, bool selection)
 
 void CRichEditCtrlEx::StreamOutRtf(QByteArray* rtf, RtfOutOptions options) const
 {
+    EndBatchEdit();
     if (!rtf)
         return;
     if (options.testFlag(RtfOutOption::Selection)) {
@@ -571,6 +623,7 @@ QPoint CRichEditCtrlEx::GetScrollPosition() const
 
 void CRichEditCtrlEx::SetSel(int start, int end)
 {
+    EndBatchEdit();
     const int length = GetTextLength();
     QTextCursor cursor = Cursor();
     if (start < 0) {
@@ -616,6 +669,7 @@ void CRichEditCtrlEx::ReplaceRanges(const std::vector<TextReplacement>& replacem
 
 void CRichEditCtrlEx::GetSel(int& start, int& end) const
 {
+    EndBatchEdit();
     const std::vector<TextRange> ranges = GetSelRanges();
     if (ranges.empty()) {
         start = end = FromDocumentPosition(Cursor().position());
@@ -627,6 +681,7 @@ void CRichEditCtrlEx::GetSel(int& start, int& end) const
 
 std::vector<CRichEditCtrlEx::TextRange> CRichEditCtrlEx::GetSelRanges() const
 {
+    EndBatchEdit();
     std::vector<TextRange> ranges;
     for (const auto& [from, to] : SelectedDocumentRanges(Cursor())) {
         const TextRange range{FromDocumentPosition(from), FromDocumentPosition(to)};

@@ -225,6 +225,29 @@ public:
     /// without a window), so a text built piece by piece is mapped once,
     /// not again after every piece.
     void AppendAtEnd(const std::function<void(QTextCursor& cursor)>& append);
+    /// Appends RTF at the end as StreamInRtf does in place of a selection
+    /// there (bytes that are not RTF as plain text), through AppendAtEnd.
+    void AppendRtfAtEnd(const QByteArray& rtf);
+    /// @short Makes the appends through AppendAtEnd while it lives one edit
+    /// of the document.
+    ///
+    /// Qt looks through the whole document for its tables after every edit
+    /// that adds one, so a long text with tables appended edit by edit
+    /// costs the whole text once per table; in one edit, once. Anything
+    /// else asked of the control meanwhile (a position, the text, another
+    /// edit) ends that edit first, and appends after it start another, so
+    /// answers are always those of the document as it is. The document
+    /// itself (GetDocument) is read after the batch.
+    class AppendBatch {
+    public:
+        explicit AppendBatch(CRichEditCtrlEx& control) : m_control(control) { ++m_control.m_batches; }
+        ~AppendBatch();
+        AppendBatch(const AppendBatch&) = delete;
+        AppendBatch& operator=(const AppendBatch&) = delete;
+
+    private:
+        CRichEditCtrlEx& m_control;
+    };
     /// The most characters the user may type or paste; loading and setting
     /// text is never cut (a cut text would be lost when written back).
     void LimitText(int characters) { m_textLimit = characters; }
@@ -295,6 +318,10 @@ private:
     /// Runs an edit of what the cursor selects (or an insertion at it) as
     /// EditStretch does.
     void SelectionEdit(const QTextCursor& cursor, const std::function<void()>& edit);
+    /// Ends the edit a batch's appends are in, if one is open: the document
+    /// then knows its tables, and the map follows what was appended. Called
+    /// first by everything that reads or edits the document but appends.
+    void EndBatchEdit() const;
     void ApplyCharFormat(int from, int to, const RichEditCharFormat& format);
     void LoadPlainText(const QByteArray& bytes, bool selection);
 
@@ -313,6 +340,9 @@ private:
         int end = 0;
     };
     std::optional<OwnEdit> m_ownEdit;
+    int m_batches = 0;                           // AppendBatch scopes open
+    mutable std::optional<QTextCursor> m_batchEdit;  // holds the open edit of a batch's appends
+    int m_batchFrom = 0;                         // the document's end when that edit began
     FollowedChange m_followed;
     QTextCharFormat m_defaultFormat;
     int m_textMode = kTextModeRich | kTextModeMultiLevelUndo | kTextModeMultiCodePage;

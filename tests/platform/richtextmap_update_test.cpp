@@ -441,3 +441,95 @@ TEST(RichTextMapUpdate, ControlWithoutALayoutFollowsWhatItAppends)
         EXPECT_GE(document.rootFrame()->childFrames().size(), tableFirst ? 4 : 3);
     }
 }
+
+// Appends in a batch are one edit of the document (Qt looks through a
+// document for its tables after each edit that adds one). Whatever is
+// asked meanwhile ends that edit first: the answers are those of a map
+// built anew over the document as it then is, and the map follows the
+// appends before and after.
+TEST(RichTextMapUpdate, AppendsInABatchAreOneEditAndQuestionsSeeThemAll)
+{
+    const QByteArray table = R"({\rtf1\ansi\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row\pard z})";
+    const QByteArray start = R"({\rtf1\ansi first\par\trowd\cellx1000\intbl c\cell\row\pard second})";
+    CRichEditCtrlEx control;
+    control.StreamInRtf(&start, false);
+    const QTextDocument& document = *control.GetDocument();
+    ASSERT_GT(control.GetTextLength(), 0);
+    int edits = 0;
+    QObject::connect(&document, &QTextDocument::contentsChanged, [&edits] { ++edits; });
+    const auto append = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            control.AppendRtfAtEnd(table);
+            control.AppendAtEnd([](QTextCursor& cursor) { cursor.insertText(QStringLiteral("x") + QChar::ParagraphSeparator); });
+            control.AppendRtfAtEnd(QByteArray("plain \xc3\xa4"));
+        }
+    };
+    const auto expectAsBuilt = [&](const char* where) {
+        // The control is asked first: the batch's edit ends before the
+        // document is read here.
+        const int length = control.GetTextLength();
+        const rtf::RichTextMap built(document);
+        EXPECT_EQ(length, built.length()) << where;
+        EXPECT_EQ(testutil::ShowControls(control.TextMap().text()).toStdString(),
+                  testutil::ShowControls(built.text()).toStdString())
+            << where;
+        for (int p = -1; p <= built.length() + 1; ++p)
+            ASSERT_EQ(control.ToDocumentPosition(p), built.toDocument(p)) << where << ", position " << p;
+        EXPECT_GE(control.LastFollowedChange().text.start, 0) << where;
+    };
+    {
+        const CRichEditCtrlEx::AppendBatch batch(control);
+        append(4);
+        EXPECT_EQ(edits, 0);
+        expectAsBuilt("asked in the batch");
+        EXPECT_EQ(edits, 1);
+        EXPECT_EQ(document.rootFrame()->childFrames().size(), 5);
+        append(3);
+        EXPECT_EQ(edits, 1);
+    }
+    EXPECT_EQ(edits, 2);
+    EXPECT_EQ(document.rootFrame()->childFrames().size(), 8);
+    expectAsBuilt("after the batch");
+    EXPECT_TRUE(control.TextMap().text().endsWith(QStringLiteral("plain \u00e4")));
+}
+
+// The control's own edits anywhere in a text, tables in it or not, on a
+// document without a layout: after each, the map the control followed
+// answers as one built anew.
+TEST(RichTextMapUpdate, ControlWithoutALayoutFollowsItsOwnEditsAnywhere)
+{
+    const QString table = QStringLiteral(R"({\rtf1\ansi x\par\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row\pard y})");
+    const QByteArray link = R"({\rtf1\ansi see {\field{\*\fldinst{HYPERLINK "https://example.org/x"}}{\fldrslt{\ul link}}}\par z})";
+    for (const auto& [name, rtfBytes] : Texts()) {
+        CRichEditCtrlEx control;
+        control.StreamInRtf(&rtfBytes, false);
+        std::mt19937 random(unsigned(qHash(name)));
+        const auto pick = [&random](int n) { return int(random() % unsigned(std::max(1, n))); };
+        for (int step = 0; step < 60; ++step) {
+            const int length = control.GetTextLength();
+            const int start = pick(length + 1);
+            control.SetSel(start, std::min(length, start + pick(12)));
+            const int kind = pick(5);
+            switch (kind) {
+            case 0: control.ReplaceSelText(QStringLiteral("ab\rc")); break;
+            case 1: control.ReplaceSelText(table); break;
+            case 2: control.StreamInRtf(nullptr, true); break;
+            case 3: {
+                RichEditCharFormat format;
+                format.mask = kCharMaskBold | kCharMaskHidden;
+                format.effects = pick(2) == 0 ? quint32(kCharBold) : quint32(kCharHidden);
+                control.SetSelCharFormat2(format);
+                break;
+            }
+            default: control.StreamInRtf(&link, true); break;
+            }
+            const QTextDocument& document = *control.GetDocument();
+            const rtf::RichTextMap built(document);
+            const QString difference =
+                Difference(control.TextMap(), built, std::max(0, document.characterCount() - 1));
+            ASSERT_TRUE(difference.isEmpty())
+                << name.toStdString() << ", step " << step << " (edit " << kind << " at " << start
+                << "): " << difference.toStdString();
+        }
+    }
+}
