@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -146,12 +147,18 @@ inline std::unique_ptr<CMainApp> StartProgram(const ProgramHome& home)
 }
 
 /// Makes `home` and starts the program on it; null after telling the
-/// benchmark why it skips.
-inline std::unique_ptr<CMainApp> StartProgramOrSkip(benchmark::State& state, ProgramHome& home)
+/// benchmark why it skips. prepare, when given, changes the project copy
+/// before the program opens it (false: it could not).
+inline std::unique_ptr<CMainApp> StartProgramOrSkip(benchmark::State& state, ProgramHome& home,
+                                                    const std::function<bool(const QString& project)>& prepare = {})
 {
     QString error;
     if (!home.Make(&error)) {
         state.SkipWithError(qPrintable(QStringLiteral("no project: ") + error));
+        return nullptr;
+    }
+    if (prepare && !prepare(home.Project())) {
+        state.SkipWithError("the project copy was not prepared");
         return nullptr;
     }
     std::unique_ptr<CMainApp> app = StartProgram(home);

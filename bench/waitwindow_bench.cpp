@@ -22,12 +22,14 @@
 //   command to the painted window;
 // - pdf_print: 3 pages of a PDF document printed to a PDF file at printer
 //   resolution;
-// - segment_report_print, segment_report_print_memos: every document and
+// - segment_report_print, segment_report_print_memos: on the project with
+//   memos as researchers write them (researchmemos.h), every document and
 //   every code activated, the retrieved segments printed from the File
 //   menu without and with their memos: the report built under its wait
-//   window up to the print dialog (report_ms; the dialog is cancelled, so
-//   no page is printed), when the window first showed (first_shown_ms,
-//   goal 1,000 ms) and the count its last line reached;
+//   window up to the print dialog (report_ms, goal: with memos within twice
+//   without; the dialog is cancelled, so no page is printed), when the
+//   window first showed (first_shown_ms, goal 1,000 ms) and the count its
+//   last line reached;
 // - segment_report_rtf: the report with memos exported as an RTF file;
 // - segment_report_cancel: the print with memos cancelled in its window
 //   after 10 s: how long it took to stop (stop_ms), whether the print
@@ -57,6 +59,7 @@
 #include "bench/nvpsources.h"
 #include "bench/pdfsample.h"
 #include "bench/programstart.h"
+#include "bench/researchmemos.h"
 #include "browser/pdfviewerwnd.h"
 #include "browser/textcoderwindow.h"
 #include "document/activation.h"
@@ -276,9 +279,13 @@ const char* WithOrWithout(benchmark::State& state, const char* with, const char*
     return state.range(0) == 1 ? with : without;
 }
 
-/// The program on the large project, or null after skipping.
+/// The program on the large project (changed first by prepare, when
+/// given), or null after skipping.
 struct Program {
-    explicit Program(benchmark::State& state) : app(benchstart::StartProgramOrSkip(state, home)) {}
+    explicit Program(benchmark::State& state, const std::function<bool(const QString& project)>& prepare = {})
+        : app(benchstart::StartProgramOrSkip(state, home, prepare))
+    {
+    }
     ~Program() { benchstart::StopProgram(std::move(app)); }
     CMainFrame* Frame() const { return app->MainFrame(); }
 
@@ -547,11 +554,28 @@ enum SegmentReport { kReportPrint, kReportPrintWithMemos, kReportRtfWithMemos, k
 const char* const kSegmentReportNames[] = {"segment_report_print", "segment_report_print_memos", "segment_report_rtf",
                                            "segment_report_cancel"};
 
-/// The report of every retrieved segment of the large project, from its
-/// command in the File menu (arg: SegmentReport).
+/// The memos researchers write added to the project copy (researchmemos.h);
+/// false when they could not be.
+bool AddResearchMemos(const QString& project, benchmemos::ResearchMemos& made)
+{
+    CKorDoc doc;
+    auto engine = doc.OpenProjectFile(project, QStringLiteral("MAIN"));
+    if (!engine || !doc.OpenProject(std::move(engine), false))
+        return false;
+    const bool added = benchmemos::AddResearchMemos(doc, made);
+    doc.SaveProjectSettings();
+    doc.ResetCaches();
+    doc.CloseDatabase();
+    return added;
+}
+
+/// The report of every retrieved segment of the large project with the
+/// memos researchers write, from its command in the File menu (arg:
+/// SegmentReport).
 void BM_WaitWindowWhileBuildingSegmentReport(benchmark::State& state)
 {
-    Program program(state);
+    benchmemos::ResearchMemos made;
+    Program program(state, [&made](const QString& project) { return AddResearchMemos(project, made); });
     if (!program.app)
         return;
     CMainFrame* frame = program.Frame();
@@ -607,6 +631,7 @@ void BM_WaitWindowWhileBuildingSegmentReport(benchmark::State& state)
     SetPrintDialogRunner(previous);
     const double after = ResidentMegabytes();
     state.counters["segments"] = segments;
+    state.counters["memos_added"] = made.onDocuments + made.onCodings;
     state.counters["first_shown_ms"] = result.firstShown;
     state.counters["report_ms"] = dialogMs;
     // The RTF file is written out under the heading alone, after the count.

@@ -17,6 +17,7 @@
 #include "foundation/waitwindow.h"
 #include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
+#include "platform/rtf/richtextmap.h"
 #include "retrieval/dictionarymatcher.h"
 #include "retrieval/documenttexts.h"
 #include "retrieval/lexicalengine.h"
@@ -178,11 +179,16 @@ bool AppendMemoBlock(const ProjectQueries& queries, qint32 memo, CRichEditCtrlEx
         }
     }
     lines += QStringLiteral("\n\n");
-    AppendText(control, lines);
+    // At the end without asking where it is: the report may be one edit
+    // being appended to (CRichEditCtrlEx::AppendBatch).
+    const auto appendText = [&control](const QString& text) {
+        control.AppendAtEnd([&text](QTextCursor& cursor) { cursor.insertText(rtf::PlainTextToDocumentText(text)); });
+    };
+    appendText(lines);
     FieldValue text;
-    if (row.GetFieldValue(MemoField::Text, text) && text.GetBlob())
-        AppendRtf(control, *text.GetBlob());
-    AppendText(control, QStringLiteral("\n\n\n"));
+    if (row.GetFieldValue(MemoField::Text, text) && text.GetBlob() && !text.GetBlob()->isEmpty())
+        control.AppendRtfAtEnd(*text.GetBlob());
+    appendText(QStringLiteral("\n\n\n"));
     return true;
 }
 
@@ -206,16 +212,13 @@ QImage AreaPicture(CKorDoc& doc, RowBuffer& row)
 
 void AppendPicture(CRichEditCtrlEx& control, const QImage& image)
 {
-    QTextDocument* document = control.GetDocument();
     const QUrl name(QStringLiteral("coding-picture-%1").arg(image.cacheKey()));
-    document->addResource(QTextDocument::ImageResource, name, image);
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
+    control.GetDocument()->addResource(QTextDocument::ImageResource, name, image);
     QTextImageFormat format;
     format.setName(name.toString());
     format.setWidth(image.width());
     format.setHeight(image.height());
-    cursor.insertImage(format);
+    control.AppendAtEnd([&format](QTextCursor& cursor) { cursor.insertImage(format); });
 }
 
 /// The first line of a hit's block: document and a number.
@@ -341,10 +344,13 @@ bool LexicalEngine::SaveMemosRtf(CKorDoc& doc, const QString& path, const QList<
 {
     std::unique_ptr<CRichEditCtrlEx> control = CreateHiddenRichEdit();
     ExportProgress progress(Label::Progress, int(memos.size()));
-    for (qsizetype i = 0; i < memos.size(); ++i) {
-        if (!progress.Step(int(i + 1)))
-            return false;
-        AppendMemoBlock(doc.GetQueries(), memos[i], *control);
+    {
+        const CRichEditCtrlEx::AppendBatch batch(*control);
+        for (qsizetype i = 0; i < memos.size(); ++i) {
+            if (!progress.Step(int(i + 1)))
+                return false;
+            AppendMemoBlock(doc.GetQueries(), memos[i], *control);
+        }
     }
     return !WaitCancelAsked() && SaveRtf(*control, path);
 }

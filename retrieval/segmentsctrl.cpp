@@ -1343,7 +1343,6 @@ bool SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
     headline.setFontPointSize(9);
     headline.setFontWeight(QFont::Bold);
     headline.setForeground(QColor(64, 64, 64));
-    QTextDocument* target = report.GetDocument();
     const QTextDocument& source = *m_text->document();
     // The wait window pumps between segments: the result is walked as it
     // was when the report began.
@@ -1356,44 +1355,51 @@ bool SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
     if (IWaitWindow* window = GetWaitWindow())
         window->Pump();
     bool stopped = false;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        // The count is of the segments laid out before this one.
-        if (!progress.Step(int(i))) {
-            stopped = true;
-            break;
+    // The segments and their memos are one edit of the report, which Qt
+    // then looks through for its tables once rather than after every table.
+    {
+        const CRichEditCtrlEx::AppendBatch batch(report);
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            // The count is of the segments laid out before this one.
+            if (!progress.Step(int(i))) {
+                stopped = true;
+                break;
+            }
+            const int index = IndexOfCoding(all.at(i).id);
+            const SegmentBoxItem* item = index >= 0 ? m_strip->Item(index) : nullptr;
+            Loaded read;
+            const ShownSegment* segment = Segment(all.at(i).id);
+            if (!item && Read(all.at(i).topic, all.at(i).id, read))
+                segment = &read.segment;
+            if (!segment)
+                continue;
+            QString head = i > 0 ? QStringLiteral("\r") : QString();
+            head += LoadString(RetrievalText::Document) + QStringLiteral(":\t") + segment->documentName + u'\r';
+            head += LoadString(RetrievalText::Weight) + QStringLiteral(":\t") + QString::number(segment->weight) +
+                    u'\r';
+            head += LoadString(RetrievalText::Paragraphs) + QStringLiteral(":\t%1 - %2\r")
+                                                               .arg(segment->firstParagraph)
+                                                               .arg(segment->lastParagraph);
+            head += LoadString(RetrievalText::Code) + QStringLiteral(":\t\t") + segment->codePath + u'\r';
+            report.AppendAtEnd([&](QTextCursor& out) {
+                out.insertText(rtf::PlainTextToDocumentText(head), headline);
+                if (item) {
+                    const int textEnd = std::max(item->m_textStart, item->m_textEnd - kSeparatorMarks);
+                    const QByteArray text = rtf::WriteRtf(source, m_text->ToDocumentPosition(item->m_textStart),
+                                                          m_text->ToDocumentPosition(textEnd));
+                    if (!text.isEmpty())
+                        rtf::InsertRtf(text, out);
+                } else {
+                    InsertContent(out, read);
+                }
+                out.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            });
+            // The document appends the memos anchored in the segment.
+            // A segment whose memos cannot be read is reported without them.
+            if (withMemos && document)
+                static_cast<void>(
+                    document->WriteSegmentMemos(&report, segment->document, segment->start, segment->end));
         }
-        const int index = IndexOfCoding(all.at(i).id);
-        const SegmentBoxItem* item = index >= 0 ? m_strip->Item(index) : nullptr;
-        Loaded read;
-        const ShownSegment* segment = Segment(all.at(i).id);
-        if (!item && Read(all.at(i).topic, all.at(i).id, read))
-            segment = &read.segment;
-        if (!segment)
-            continue;
-        QString head = i > 0 ? QStringLiteral("\r") : QString();
-        head += LoadString(RetrievalText::Document) + QStringLiteral(":\t") + segment->documentName + u'\r';
-        head += LoadString(RetrievalText::Weight) + QStringLiteral(":\t") + QString::number(segment->weight) + u'\r';
-        head += LoadString(RetrievalText::Paragraphs) + QStringLiteral(":\t%1 - %2\r")
-                                                           .arg(segment->firstParagraph)
-                                                           .arg(segment->lastParagraph);
-        head += LoadString(RetrievalText::Code) + QStringLiteral(":\t\t") + segment->codePath + u'\r';
-        QTextCursor out(target);
-        out.movePosition(QTextCursor::End);
-        out.insertText(rtf::PlainTextToDocumentText(head), headline);
-        if (item) {
-            const int textEnd = std::max(item->m_textStart, item->m_textEnd - kSeparatorMarks);
-            const QByteArray text = rtf::WriteRtf(source, m_text->ToDocumentPosition(item->m_textStart),
-                                                  m_text->ToDocumentPosition(textEnd));
-            if (!text.isEmpty())
-                rtf::InsertRtf(text, out);
-        } else {
-            InsertContent(out, read);
-        }
-        out.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        // The document appends the memos anchored in the segment.
-        // A segment whose memos cannot be read is reported without them.
-        if (withMemos && document)
-            static_cast<void>(document->WriteSegmentMemos(&report, segment->document, segment->start, segment->end));
     }
     // A Cancel taken at the last count still stops the print or the file.
     stopped = stopped || !progress.Step(total);

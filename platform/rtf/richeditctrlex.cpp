@@ -119,6 +119,19 @@ std::vector<QTextTableCell> SelectedCells(const QTextCursor& cursor)
     return cells;
 }
 
+// Bytes that are not RTF: UTF-8, else one character per byte.
+QString PlainTextOf(const QByteArray& bytes)
+{
+    auto decoder = QStringDecoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        text.clear();
+        for (char b : bytes)
+            text += QChar(char16_t(static_cast<unsigned char>(b)));
+    }
+    return text;
+}
+
 }  // namespace
 
 CRichEditCtrlEx::CRichEditCtrlEx(QTextDocument* shared)
@@ -146,8 +159,17 @@ CRichEditCtrlEx::CRichEditCtrlEx(QTextDocument* shared)
     m_changing = QObject::connect(m_document, &QTextDocument::contentsChange, m_document,
                                   [this](int position, int removed, int added) { FollowChange(position, removed, added); });
     m_changed = QObject::connect(m_document, &QTextDocument::contentsChanged, m_document, [this] {
-        const bool followed = std::exchange(m_changeFollowed, false);
-        if (m_map && (!followed || m_map->documentEnd() != std::max(0, m_document->characterCount() - 1))) {
+        bool followed = std::exchange(m_changeFollowed, false);
+        if (!followed && m_ownEdit) {
+            // Unreported, but the control's own edit: it says what changed.
+            const OwnEdit own = *std::exchange(m_ownEdit, std::nullopt);
+            const int added = DocumentEnd() - own.end + own.removed;
+            if (added >= 0) {
+                FollowChange(own.position, own.removed, added);
+                followed = std::exchange(m_changeFollowed, false);
+            }
+        }
+        if (m_map && (!followed || m_map->documentEnd() != DocumentEnd())) {
             m_map.reset();
             RichTextChanged(-1, 0, 0);
         }
@@ -188,8 +210,75 @@ void CRichEditCtrlEx::FollowChange(int position, int removed, int added)
     }
 }
 
+void CRichEditCtrlEx::EditStretch(int position, int removed, const std::function<void()>& edit)
+{
+    m_ownEdit = OwnEdit{position, removed, DocumentEnd()};
+    edit();
+    m_ownEdit.reset();
+}
+
+void CRichEditCtrlEx::SelectionEdit(const QTextCursor& cursor, const std::function<void()>& edit)
+{
+    // The cells of a selection over table cells lie apart: that change is
+    // left to be mapped anew.
+    if (cursor.hasComplexSelection()) {
+        edit();
+        return;
+    }
+    EditStretch(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), edit);
+}
+
+void CRichEditCtrlEx::AppendAtEnd(const std::function<void(QTextCursor& cursor)>& append)
+{
+    if (m_batches > 0) {
+        if (!m_batchEdit) {
+            m_batchFrom = DocumentEnd();
+            m_batchEdit.emplace(m_document);
+            m_batchEdit->beginEditBlock();
+        }
+        QTextCursor cursor(m_document);
+        cursor.movePosition(QTextCursor::End);
+        append(cursor);
+        return;
+    }
+    EditStretch(DocumentEnd(), 0, [&] {
+        QTextCursor cursor(m_document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        append(cursor);
+        cursor.endEditBlock();
+    });
+}
+
+void CRichEditCtrlEx::AppendRtfAtEnd(const QByteArray& rtf)
+{
+    AppendAtEnd([&](QTextCursor& cursor) {
+        if (rtf::IsRtf(rtf))
+            rtf::InsertRtf(rtf, cursor);
+        else
+            cursor.insertText(rtf::PlainTextToDocumentText(PlainTextOf(rtf)), m_defaultFormat);
+    });
+}
+
+void CRichEditCtrlEx::EndBatchEdit() const
+{
+    if (!m_batchEdit)
+        return;
+    // Only appends are in it: one stretch from where it began.
+    QTextCursor edit = *std::exchange(m_batchEdit, std::nullopt);
+    auto* self = const_cast<CRichEditCtrlEx*>(this);
+    self->EditStretch(m_batchFrom, 0, [&edit] { edit.endEditBlock(); });
+}
+
+CRichEditCtrlEx::AppendBatch::~AppendBatch()
+{
+    if (--m_control.m_batches == 0)
+        m_control.EndBatchEdit();
+}
+
 const rtf::RichTextMap& CRichEditCtrlEx::TextMap() const
 {
+    EndBatchEdit();
     if (!m_map)
         m_map.emplace(*m_document);
     return *m_map;
@@ -200,6 +289,7 @@ const rtf::RichTextMap& CRichEditCtrlEx::TextMap() const
 // the whole text, once per append of a text built piece by piece.
 bool CRichEditCtrlEx::PositionsAreOwn() const
 {
+    EndBatchEdit();
     return !m_map && m_document->rootFrame()->childFrames().isEmpty();
 }
 
@@ -290,23 +380,25 @@ int CRichEditCtrlEx::GetTextMode() const
 
 int CRichEditCtrlEx::ReplaceSelText(const QString& text)
 {
+    EndBatchEdit();
     if (text.isNull())
         return -1;
     QTextCursor cursor = Cursor();
     if (IsRtfText(text)) {
         const int before = GetTextLength();
-        rtf::InsertRtf(text.toLatin1(), cursor);
+        SelectionEdit(cursor, [&] { rtf::InsertRtf(text.toLatin1(), cursor); });
         SetCursor(cursor);
         return GetTextLength() - before;
     }
     const QString converted = rtf::PlainTextToDocumentText(text);
-    cursor.insertText(converted);
+    SelectionEdit(cursor, [&] { cursor.insertText(converted); });
     SetCursor(cursor);
     return int(converted.size());
 }
 
 int CRichEditCtrlEx::SetText(const QString& text)
 {
+    EndBatchEdit();
     if (text.isNull())
         return -1;
     if (text.isEmpty()) {
@@ -374,18 +466,21 @@ void CRichEditCtrlEx::ApplyCharFormat(int from, int to, const RichEditCharFormat
                 pieces.push_back({b, e, Changed(fragment.charFormat(), f)});
         }
     }
-    QTextCursor cursor(m_document);
-    cursor.beginEditBlock();
-    for (const Piece& piece : pieces) {
-        cursor.setPosition(piece.begin);
-        cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(piece.format);
-    }
-    cursor.endEditBlock();
+    EditStretch(docFrom, docTo - docFrom, [&] {
+        QTextCursor cursor(m_document);
+        cursor.beginEditBlock();
+        for (const Piece& piece : pieces) {
+            cursor.setPosition(piece.begin);
+            cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(piece.format);
+        }
+        cursor.endEditBlock();
+    });
 }
 
 int CRichEditCtrlEx::SetCharFormatAll(const RichEditCharFormat& format)
 {
+    EndBatchEdit();
     m_defaultFormat = Changed(m_defaultFormat, format);
     ApplyCharFormat(0, GetTextLength(), format);
     return 1;
@@ -401,6 +496,7 @@ RichEditColor CRichEditCtrlEx::SetBackgroundColor(RichEditColor color)
 
 int CRichEditCtrlEx::SetSelCharFormat2(const RichEditCharFormat& format)
 {
+    EndBatchEdit();
     const std::vector<TextRange> ranges = GetSelRanges();
     if (ranges.empty()) {
         // An empty selection sets the format of what is typed next.
@@ -416,30 +512,28 @@ int CRichEditCtrlEx::SetSelCharFormat2(const RichEditCharFormat& format)
 
 void CRichEditCtrlEx::LoadPlainText(const QByteArray& bytes, bool selection)
 {
-    auto decoder = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        text.clear();
-        for (char b : bytes)
-            text += QChar(char16_t(static_cast<unsigned char>(b)));
-    }
-    QTextCursor cursor = selection ? Cursor() : QTextCursor(m_document);
+    const QString text = PlainTextOf(bytes);
     if (!selection) {
         m_document->clear();
-        cursor = QTextCursor(m_document);
+        QTextCursor cursor(m_document);
+        cursor.insertText(rtf::PlainTextToDocumentText(text), m_defaultFormat);
+        SetCursor(cursor);
+        return;
     }
-    cursor.insertText(rtf::PlainTextToDocumentText(text), m_defaultFormat);
+    QTextCursor cursor = Cursor();
+    SelectionEdit(cursor, [&] { cursor.insertText(rtf::PlainTextToDocumentText(text), m_defaultFormat); });
     SetCursor(cursor);
 }
 
 void CRichEditCtrlEx::StreamInRtf(const QByteArray* rtf, bool selection)
 {
+    EndBatchEdit();
     if (selection) {
         QTextCursor cursor = Cursor();
         if (!rtf) {
-            cursor.removeSelectedText();
+            SelectionEdit(cursor, [&] { cursor.removeSelectedText(); });
         } else if (rtf::IsRtf(*rtf)) {
-            rtf::InsertRtf(*rtf, cursor);
+            SelectionEdit(cursor, [&] { rtf::InsertRtf(*rtf, cursor); });
         } else {
             LoadPlainText(*rtf, true);
             return;
@@ -458,6 +552,7 @@ void CRichEditCtrlEx::StreamInRtf(const QByteArray* rtf, bool selection)
 
 void CRichEditCtrlEx::StreamOutRtf(QByteArray* rtf, RtfOutOptions options) const
 {
+    EndBatchEdit();
     if (!rtf)
         return;
     if (options.testFlag(RtfOutOption::Selection)) {
@@ -528,6 +623,7 @@ QPoint CRichEditCtrlEx::GetScrollPosition() const
 
 void CRichEditCtrlEx::SetSel(int start, int end)
 {
+    EndBatchEdit();
     const int length = GetTextLength();
     QTextCursor cursor = Cursor();
     if (start < 0) {
@@ -556,21 +652,24 @@ void CRichEditCtrlEx::ReplaceRanges(const std::vector<TextReplacement>& replacem
         ranges.emplace_back(ToDocumentPosition(std::min(replacement.start, length)), ToDocumentPosition(end));
     }
     QTextCursor cursor = Cursor();
-    cursor.beginEditBlock();
-    int shift = 0;
-    for (size_t i = 0; i < replacements.size(); ++i) {
-        cursor.setPosition(ranges[i].first + shift);
-        cursor.setPosition(ranges[i].second + shift, QTextCursor::KeepAnchor);
-        const QString converted = rtf::PlainTextToDocumentText(replacements[i].text);
-        cursor.insertText(converted);
-        shift += int(converted.size()) - (ranges[i].second - ranges[i].first);
-    }
-    cursor.endEditBlock();
+    EditStretch(ranges.front().first, ranges.back().second - ranges.front().first, [&] {
+        cursor.beginEditBlock();
+        int shift = 0;
+        for (size_t i = 0; i < replacements.size(); ++i) {
+            cursor.setPosition(ranges[i].first + shift);
+            cursor.setPosition(ranges[i].second + shift, QTextCursor::KeepAnchor);
+            const QString converted = rtf::PlainTextToDocumentText(replacements[i].text);
+            cursor.insertText(converted);
+            shift += int(converted.size()) - (ranges[i].second - ranges[i].first);
+        }
+        cursor.endEditBlock();
+    });
     SetCursor(cursor);
 }
 
 void CRichEditCtrlEx::GetSel(int& start, int& end) const
 {
+    EndBatchEdit();
     const std::vector<TextRange> ranges = GetSelRanges();
     if (ranges.empty()) {
         start = end = FromDocumentPosition(Cursor().position());
@@ -582,6 +681,7 @@ void CRichEditCtrlEx::GetSel(int& start, int& end) const
 
 std::vector<CRichEditCtrlEx::TextRange> CRichEditCtrlEx::GetSelRanges() const
 {
+    EndBatchEdit();
     std::vector<TextRange> ranges;
     for (const auto& [from, to] : SelectedDocumentRanges(Cursor())) {
         const TextRange range{FromDocumentPosition(from), FromDocumentPosition(to)};

@@ -20,6 +20,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -218,6 +219,35 @@ public:
     void StreamOutRange(QByteArray* rtf, int start, int end, RtfOutOptions options) const;
     /// The text from first up to (not including) last.
     QString GetTextRange(int first, int last) const;
+    /// Appends at the end of the text through a cursor placed there, in one
+    /// edit; append inserts at that cursor only. The map follows what was
+    /// appended even where the document reports no change (a control
+    /// without a window), so a text built piece by piece is mapped once,
+    /// not again after every piece.
+    void AppendAtEnd(const std::function<void(QTextCursor& cursor)>& append);
+    /// Appends RTF at the end as StreamInRtf does in place of a selection
+    /// there (bytes that are not RTF as plain text), through AppendAtEnd.
+    void AppendRtfAtEnd(const QByteArray& rtf);
+    /// @short Makes the appends through AppendAtEnd while it lives one edit
+    /// of the document.
+    ///
+    /// Qt looks through the whole document for its tables after every edit
+    /// that adds one, so a long text with tables appended edit by edit
+    /// costs the whole text once per table; in one edit, once. Anything
+    /// else asked of the control meanwhile (a position, the text, another
+    /// edit) ends that edit first, and appends after it start another, so
+    /// answers are always those of the document as it is. The document
+    /// itself (GetDocument) is read after the batch.
+    class AppendBatch {
+    public:
+        explicit AppendBatch(CRichEditCtrlEx& control) : m_control(control) { ++m_control.m_batches; }
+        ~AppendBatch();
+        AppendBatch(const AppendBatch&) = delete;
+        AppendBatch& operator=(const AppendBatch&) = delete;
+
+    private:
+        CRichEditCtrlEx& m_control;
+    };
     /// The most characters the user may type or paste; loading and setting
     /// text is never cut (a cut text would be lost when written back).
     void LimitText(int characters) { m_textLimit = characters; }
@@ -280,6 +310,18 @@ private:
     void WriteSelection(const QTextCursor& cursor, QByteArray* rtf, RtfOutOptions options) const;
     int DocumentEnd() const;
     void FollowChange(int position, int removed, int added);
+    /// Runs an edit of the control's own that changes only the cursor
+    /// positions from position, removed long (and what it inserts there).
+    /// A document without a layout reports no change; the map then follows
+    /// this stretch, where it would otherwise be dropped and built anew.
+    void EditStretch(int position, int removed, const std::function<void()>& edit);
+    /// Runs an edit of what the cursor selects (or an insertion at it) as
+    /// EditStretch does.
+    void SelectionEdit(const QTextCursor& cursor, const std::function<void()>& edit);
+    /// Ends the edit a batch's appends are in, if one is open: the document
+    /// then knows its tables, and the map follows what was appended. Called
+    /// first by everything that reads or edits the document but appends.
+    void EndBatchEdit() const;
     void ApplyCharFormat(int from, int to, const RichEditCharFormat& format);
     void LoadPlainText(const QByteArray& bytes, bool selection);
 
@@ -290,6 +332,17 @@ private:
     QMetaObject::Connection m_changing;
     mutable std::optional<rtf::RichTextMap> m_map;
     bool m_changeFollowed = false;  // a contentsChange came since the last contentsChanged
+    /// The edit EditStretch is running: its stretch and the document's end
+    /// before it.
+    struct OwnEdit {
+        int position = 0;
+        int removed = 0;
+        int end = 0;
+    };
+    std::optional<OwnEdit> m_ownEdit;
+    int m_batches = 0;                           // AppendBatch scopes open
+    mutable std::optional<QTextCursor> m_batchEdit;  // holds the open edit of a batch's appends
+    int m_batchFrom = 0;                         // the document's end when that edit began
     FollowedChange m_followed;
     QTextCharFormat m_defaultFormat;
     int m_textMode = kTextModeRich | kTextModeMultiLevelUndo | kTextModeMultiCodePage;

@@ -219,35 +219,36 @@ bool RichTextMap::update(const QTextDocument& document, int position, int remove
     RichTextMap piece;
     piece.walkTopLevel(document, from, to);
     const int textDelta = piece.length() - (textEnd - textStart);
-    std::vector<Segment> segments;
-    segments.reserve(m_segments.size() + piece.m_segments.size() + 1);
-    const auto push = [&segments](const Segment& segment) {
+    // The segments that end before the change stay as they are; only those
+    // from the change on are made again, so that an edit near the end (a
+    // text built by appending) costs what it changed, not the whole text.
+    const auto firstChanged = std::upper_bound(m_segments.begin(), m_segments.end(), textStart,
+                                               [](int p, const Segment& s) { return p < s.position + s.length; });
+    std::vector<Segment> after;
+    if (firstChanged != m_segments.end() && firstChanged->position < textStart)
+        after.push_back({firstChanged->position, firstChanged->documentPosition, textStart - firstChanged->position});
+    for (const Segment& segment : piece.m_segments)
+        after.push_back({segment.position + textStart, segment.documentPosition, segment.length});
+    for (auto it = firstChanged; it != m_segments.end(); ++it) {
+        if (it->position + it->length <= textEnd)
+            continue;
+        const int cut = std::max(0, textEnd - it->position);
+        after.push_back({it->position + cut + textDelta, it->documentPosition + cut + delta, it->length - cut});
+    }
+    m_segments.erase(firstChanged, m_segments.end());
+    for (const Segment& segment : after) {
         if (segment.length <= 0)
-            return;
-        if (!segments.empty()) {
-            Segment& last = segments.back();
+            continue;
+        if (!m_segments.empty()) {
+            Segment& last = m_segments.back();
             if (last.position + last.length == segment.position
                 && last.documentPosition + last.length == segment.documentPosition) {
                 last.length += segment.length;
-                return;
+                continue;
             }
         }
-        segments.push_back(segment);
-    };
-    for (const Segment& segment : m_segments) {
-        if (segment.position >= textStart)
-            break;
-        push({segment.position, segment.documentPosition, std::min(segment.length, textStart - segment.position)});
+        m_segments.push_back(segment);
     }
-    for (const Segment& segment : piece.m_segments)
-        push({segment.position + textStart, segment.documentPosition, segment.length});
-    for (const Segment& segment : m_segments) {
-        if (segment.position + segment.length <= textEnd)
-            continue;
-        const int cut = std::max(0, textEnd - segment.position);
-        push({segment.position + cut + textDelta, segment.documentPosition + cut + delta, segment.length - cut});
-    }
-    m_segments = std::move(segments);
     m_text.replace(textStart, textEnd - textStart, piece.m_text);
     m_documentEnd = newEnd;
     if (change)

@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextImageFormat>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -346,3 +347,189 @@ TEST(RichTextMapUpdate, ControlWithoutAMapAnswersAsAMapBuiltAnew)
 }
 
 }  // namespace
+
+// A control without a window has no layout, so its document reports no
+// change; a text built by appending at its end (a report, a list written
+// as RTF) once held a table was mapped anew after every piece. The
+// control's own edits and its appends through a cursor are followed
+// instead: after each append, tables and pictures in it or not, the map
+// followed the change, and length and positions are those of a map built
+// anew.
+TEST(RichTextMapUpdate, ControlWithoutALayoutFollowsWhatItAppends)
+{
+    static constexpr char kPicture[] =
+        R"({\pict\pngblip\picw3\pich3 )"
+        "89504e470d0a1a0a0000000d4948445200000003000000030802000000d94a22e8000000104944415478da63f8cfc000410c58"
+        "58008f8e08f879626b360000000049454e44ae426082}";
+    const QByteArray table = R"({\rtf1\ansi Counted:\par\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row)"
+                             R"(\trowd\cellx1000\cellx2000\intbl c\par d\cell e\cell\row\pard done})";
+    const QByteArray picture = QByteArray(R"({\rtf1\ansi see )") + kPicture + R"( here\par next})";
+    const QByteArray pictureInCell =
+        QByteArray(R"({\rtf1\ansi\trowd\cellx1000\intbl )") + kPicture + R"(\cell\row\pard after})";
+    const auto atEnd = [](CRichEditCtrlEx& control) {
+        const int end = control.GetTextLength();
+        control.SetSel(end, end);
+        return end;
+    };
+    const QList<QPair<QString, std::function<void(CRichEditCtrlEx&)>>> steps = {
+        {"text", [&](CRichEditCtrlEx& control) { atEnd(control); control.ReplaceSelText(QStringLiteral("lines\r\r")); }},
+        {"RTF with tables", [&](CRichEditCtrlEx& control) { atEnd(control); control.StreamInRtf(&table, true); }},
+        {"text after them", [&](CRichEditCtrlEx& control) { atEnd(control); control.ReplaceSelText(QStringLiteral("\n\n\n")); }},
+        {"RTF with a picture",
+         [&](CRichEditCtrlEx& control) { atEnd(control); control.ReplaceSelText(QString::fromLatin1(picture)); }},
+        {"a header made bold",
+         [&](CRichEditCtrlEx& control) {
+             const int start = atEnd(control);
+             control.ReplaceSelText(QStringLiteral("Document:\tA\rCode:\tB\r"));
+             control.SetSel(start, control.GetTextLength());
+             RichEditCharFormat bold;
+             bold.mask = kCharMaskBold | kCharMaskColor;
+             bold.effects = kCharBold;
+             bold.textColor = 0x404040;
+             control.SetSelCharFormat2(bold);
+             atEnd(control);
+         }},
+        {"a picture in a cell", [&](CRichEditCtrlEx& control) { atEnd(control); control.StreamInRtf(&pictureInCell, true); }},
+        {"the last characters removed",
+         [&](CRichEditCtrlEx& control) {
+             const int end = control.GetTextLength();
+             control.SetSel(end - 3, end);
+             control.StreamInRtf(nullptr, true);
+         }},
+        {"through a cursor",
+         [&](CRichEditCtrlEx& control) {
+             control.AppendAtEnd([&](QTextCursor& cursor) {
+                 QTextCharFormat headline;
+                 headline.setFontWeight(QFont::Bold);
+                 cursor.insertText(QStringLiteral("Weight:\t80") + QChar::ParagraphSeparator, headline);
+                 rtf::InsertRtf(table, cursor);
+                 QTextImageFormat image;
+                 image.setName(QStringLiteral("appended"));
+                 image.setWidth(3);
+                 image.setHeight(3);
+                 cursor.insertImage(image);
+                 cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+             });
+         }},
+        {"text after the cursor's", [&](CRichEditCtrlEx& control) { atEnd(control); control.ReplaceSelText(QStringLiteral("end")); }},
+    };
+    for (const bool tableFirst : {false, true}) {
+        CRichEditCtrlEx control;
+        const QByteArray start = tableFirst ? table : QByteArray(R"({\rtf1\ansi first\par second})");
+        control.StreamInRtf(&start, false);
+        const QTextDocument& document = *control.GetDocument();
+        for (const auto& [step, edit] : steps) {
+            const bool mapped = !document.rootFrame()->childFrames().isEmpty();
+            edit(control);
+            const std::string where = (tableFirst ? "after a table, " : "after text, ") + step.toStdString();
+            // Once the text holds a table, the control answers from its map:
+            // it must have followed the edit rather than dropped the map.
+            if (mapped) {
+                EXPECT_GE(control.LastFollowedChange().text.start, 0) << where;
+            }
+            const rtf::RichTextMap built(document);
+            const int documentEnd = std::max(0, document.characterCount() - 1);
+            ASSERT_EQ(control.GetTextLength(), built.length()) << where;
+            ASSERT_EQ(testutil::ShowControls(control.TextMap().text()).toStdString(),
+                      testutil::ShowControls(built.text()).toStdString())
+                << where;
+            for (int p = -1; p <= built.length() + 1; ++p)
+                ASSERT_EQ(control.ToDocumentPosition(p), built.toDocument(p)) << where << ", position " << p;
+            for (int d = -1; d <= documentEnd + 1; ++d)
+                ASSERT_EQ(control.FromDocumentPosition(d), built.fromDocument(d)) << where << ", cursor position " << d;
+        }
+        EXPECT_GE(document.rootFrame()->childFrames().size(), tableFirst ? 4 : 3);
+    }
+}
+
+// Appends in a batch are one edit of the document (Qt looks through a
+// document for its tables after each edit that adds one). Whatever is
+// asked meanwhile ends that edit first: the answers are those of a map
+// built anew over the document as it then is, and the map follows the
+// appends before and after.
+TEST(RichTextMapUpdate, AppendsInABatchAreOneEditAndQuestionsSeeThemAll)
+{
+    const QByteArray table = R"({\rtf1\ansi\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row\pard z})";
+    const QByteArray start = R"({\rtf1\ansi first\par\trowd\cellx1000\intbl c\cell\row\pard second})";
+    CRichEditCtrlEx control;
+    control.StreamInRtf(&start, false);
+    const QTextDocument& document = *control.GetDocument();
+    ASSERT_GT(control.GetTextLength(), 0);
+    int edits = 0;
+    QObject::connect(&document, &QTextDocument::contentsChanged, [&edits] { ++edits; });
+    const auto append = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            control.AppendRtfAtEnd(table);
+            control.AppendAtEnd([](QTextCursor& cursor) { cursor.insertText(QStringLiteral("x") + QChar::ParagraphSeparator); });
+            control.AppendRtfAtEnd(QByteArray("plain \xc3\xa4"));
+        }
+    };
+    const auto expectAsBuilt = [&](const char* where) {
+        // The control is asked first: the batch's edit ends before the
+        // document is read here.
+        const int length = control.GetTextLength();
+        const rtf::RichTextMap built(document);
+        EXPECT_EQ(length, built.length()) << where;
+        EXPECT_EQ(testutil::ShowControls(control.TextMap().text()).toStdString(),
+                  testutil::ShowControls(built.text()).toStdString())
+            << where;
+        for (int p = -1; p <= built.length() + 1; ++p)
+            ASSERT_EQ(control.ToDocumentPosition(p), built.toDocument(p)) << where << ", position " << p;
+        EXPECT_GE(control.LastFollowedChange().text.start, 0) << where;
+    };
+    {
+        const CRichEditCtrlEx::AppendBatch batch(control);
+        append(4);
+        EXPECT_EQ(edits, 0);
+        expectAsBuilt("asked in the batch");
+        EXPECT_EQ(edits, 1);
+        EXPECT_EQ(document.rootFrame()->childFrames().size(), 5);
+        append(3);
+        EXPECT_EQ(edits, 1);
+    }
+    EXPECT_EQ(edits, 2);
+    EXPECT_EQ(document.rootFrame()->childFrames().size(), 8);
+    expectAsBuilt("after the batch");
+    EXPECT_TRUE(control.TextMap().text().endsWith(QStringLiteral("plain \u00e4")));
+}
+
+// The control's own edits anywhere in a text, tables in it or not, on a
+// document without a layout: after each, the map the control followed
+// answers as one built anew.
+TEST(RichTextMapUpdate, ControlWithoutALayoutFollowsItsOwnEditsAnywhere)
+{
+    const QString table = QStringLiteral(R"({\rtf1\ansi x\par\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row\pard y})");
+    const QByteArray link = R"({\rtf1\ansi see {\field{\*\fldinst{HYPERLINK "https://example.org/x"}}{\fldrslt{\ul link}}}\par z})";
+    for (const auto& [name, rtfBytes] : Texts()) {
+        CRichEditCtrlEx control;
+        control.StreamInRtf(&rtfBytes, false);
+        std::mt19937 random(unsigned(qHash(name)));
+        const auto pick = [&random](int n) { return int(random() % unsigned(std::max(1, n))); };
+        for (int step = 0; step < 60; ++step) {
+            const int length = control.GetTextLength();
+            const int start = pick(length + 1);
+            control.SetSel(start, std::min(length, start + pick(12)));
+            const int kind = pick(5);
+            switch (kind) {
+            case 0: control.ReplaceSelText(QStringLiteral("ab\rc")); break;
+            case 1: control.ReplaceSelText(table); break;
+            case 2: control.StreamInRtf(nullptr, true); break;
+            case 3: {
+                RichEditCharFormat format;
+                format.mask = kCharMaskBold | kCharMaskHidden;
+                format.effects = pick(2) == 0 ? quint32(kCharBold) : quint32(kCharHidden);
+                control.SetSelCharFormat2(format);
+                break;
+            }
+            default: control.StreamInRtf(&link, true); break;
+            }
+            const QTextDocument& document = *control.GetDocument();
+            const rtf::RichTextMap built(document);
+            const QString difference =
+                Difference(control.TextMap(), built, std::max(0, document.characterCount() - 1));
+            ASSERT_TRUE(difference.isEmpty())
+                << name.toStdString() << ", step " << step << " (edit " << kind << " at " << start
+                << "): " << difference.toStdString();
+        }
+    }
+}
