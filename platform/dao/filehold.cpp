@@ -37,7 +37,7 @@ constexpr mode_t kNewFileMode = 0644;
 // What SQLite keeps beside a database file, and which belongs to it alone.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
-bool Lock(int fd, short type, Range range)
+bool LockRange(int fd, short type, Range range)
 {
     struct flock lock {};
     lock.l_type = type;
@@ -153,19 +153,12 @@ FileHold::Outcome FileHold::Open(const QString& path, int access)
     return Outcome::Failed;
 }
 
-FileHold::Outcome FileHold::TakeForWriting(const QString& path, bool create)
+FileHold::Outcome FileHold::Lock(short type, bool sqliteLocks)
 {
-    Outcome outcome = Open(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0));
-    if (outcome == Outcome::Failed && !create && IsNotWritable(m_error))
-        return Outcome::FileReadOnly;
-    if (outcome != Outcome::Taken)
-        return outcome;
-    // The log is made beside the file; a made file proved its folder.
-    if (!create && !FolderWritable(path))
-        outcome = Outcome::FolderReadOnly;
-    else if (!Lock(m_fd, F_WRLCK, kWriterByte))
+    Outcome outcome = Outcome::Taken;
+    if (!LockRange(m_fd, type, kWriterByte) || (sqliteLocks && !LockRange(m_fd, type, kSqliteLocks)))
         outcome = IsConflict(errno) ? Outcome::InUse : Outcome::Failed;
-    else if (IndexInUse(path))
+    else if (IndexInUse(m_path))
         outcome = Outcome::InUse;
     if (outcome != Outcome::Taken) {
         m_error = errno;
@@ -174,23 +167,30 @@ FileHold::Outcome FileHold::TakeForWriting(const QString& path, bool create)
     return outcome;
 }
 
-FileHold::Outcome FileHold::TakeForReading(const QString& path)
+FileHold::Outcome FileHold::TakeForWriting(const QString& path, bool create)
 {
-    Outcome outcome = Open(path, O_RDONLY);
+    const Outcome outcome = Open(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0));
+    if (outcome == Outcome::Failed && !create && IsNotWritable(m_error))
+        return Outcome::FileReadOnly;
     if (outcome != Outcome::Taken)
         return outcome;
+    // The log is made beside the file; a made file proved its folder.
+    if (!create && !FolderWritable(path)) {
+        m_error = errno;
+        Release();
+        return Outcome::FolderReadOnly;
+    }
+    // SQLite's own locks settle the rest once it opens the file.
+    return Lock(F_WRLCK, false);
+}
+
+FileHold::Outcome FileHold::TakeForReading(const QString& path)
+{
+    const Outcome outcome = Open(path, O_RDONLY);
     // Shared locks: other looks go on beside this one, and SQLite programs
     // may read; a writer of this program, a program holding the file
     // exclusively and one writing its main file now are each refused.
-    if (!Lock(m_fd, F_RDLCK, kWriterByte) || !Lock(m_fd, F_RDLCK, kSqliteLocks))
-        outcome = IsConflict(errno) ? Outcome::InUse : Outcome::Failed;
-    else if (IndexInUse(path))
-        outcome = Outcome::InUse;
-    if (outcome != Outcome::Taken) {
-        m_error = errno;
-        Release();
-    }
-    return outcome;
+    return outcome == Outcome::Taken ? Lock(F_RDLCK, true) : outcome;
 }
 
 FileHold::Outcome FileHold::TakeForReplacing(const QString& path)
@@ -202,17 +202,7 @@ FileHold::Outcome FileHold::TakeForReplacing(const QString& path)
         outcome = Open(path, O_RDONLY);
         type = F_RDLCK;
     }
-    if (outcome != Outcome::Taken)
-        return outcome;
-    if (!Lock(m_fd, type, kWriterByte) || !Lock(m_fd, type, kSqliteLocks))
-        outcome = IsConflict(errno) ? Outcome::InUse : Outcome::Failed;
-    else if (IndexInUse(path))
-        outcome = Outcome::InUse;
-    if (outcome != Outcome::Taken) {
-        m_error = errno;
-        Release();
-    }
-    return outcome;
+    return outcome == Outcome::Taken ? Lock(type, true) : outcome;
 }
 
 bool FileHold::ReplaceWith(const QString& finished)

@@ -66,6 +66,9 @@ public:
 
 private:
     Outcome Open(const QString& path, int access);
+    /// Locks the writer's byte, and SQLite's lock bytes too where asked,
+    /// with `type`; refused while a program shares the file's log index.
+    Outcome Lock(short type, bool sqliteLocks);
 
     int m_fd = -1;  // the locks' descriptor
     int m_error = 0;
