@@ -7,20 +7,17 @@
 
 #include "app/appids.h"
 #include "common/childreport.h"
-#include "exchange/projectmerge.h"
 #include "foundation/stringstore.h"
-#include "framefixture.h"
+#include "mergefixture.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
-#include "visual/modelreferences.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
-#include <csignal>
 #include <iostream>
 #include <string>
 
@@ -68,49 +65,18 @@ class Holder {
 public:
     explicit Holder(const QString& path)
     {
-        StartChildTest(m_child, QStringLiteral("HeldTargets.DISABLED_HoldsTheProject"), {{kFileVariable, path}});
-        EXPECT_TRUE(m_child.waitForStarted());
-        EXPECT_TRUE(WaitForLines(m_child, m_lines, "HELD", 1)) << m_child.readAllStandardError().toStdString();
+        StartChildTest(m_child.Process(), QStringLiteral("HeldTargets.DISABLED_HoldsTheProject"),
+                       {{kFileVariable, path}});
+        EXPECT_TRUE(m_child.WaitFor("HELD", 1)) << m_child.Errors().toStdString();
     }
-    ~Holder() { Kill(); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-    void MakeGroup(const QByteArray& name)
-    {
-        m_child.write(name + '\n');
-        EXPECT_TRUE(WaitForLines(m_child, m_lines, "DONE", m_lines.Count("DONE") + 1))
-            << m_child.readAllStandardError().toStdString();
-    }
-    void Kill()
-    {
-        if (m_child.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_child.processId()), SIGKILL);
-        m_child.waitForFinished(testutil::kEventWaitMs);
-    }
+    void MakeGroup(const QByteArray& name) { EXPECT_TRUE(m_child.Ask(name, "DONE")) << m_child.Errors().toStdString(); }
+    void Kill() { m_child.Kill(); }
 
 private:
-    QProcess m_child;
-    ChildLines m_lines;
+    TalkingChild m_child;
 };
 
-class HeldTargetTest : public FrameTest {
-protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        merge.SetModelReferenceMapper(&RemapModelReferences);
-        document.SetMergeService(&merge);
-    }
-    void TearDown() override
-    {
-        FrameTest::TearDown();
-        document.SetMergeService(nullptr);
-    }
-
-    ProjectMerge merge;
-};
+using HeldTargetTest = MergeFrameTest;
 
 }  // namespace
 

@@ -4,13 +4,11 @@
 #include "app/appids.h"
 #include "document/documentids.h"
 #include "exchange/exchangeids.h"
-#include "exchange/projectmerge.h"
 #include "foundation/stringstore.h"
-#include "framefixture.h"
+#include "mergefixture.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
-#include "visual/modelreferences.h"
 
 #include <QFile>
 
@@ -26,20 +24,8 @@ QByteArray BytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class AddProjectTest : public FrameTest {
+class AddProjectTest : public MergeFrameTest {
 protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        merge.SetModelReferenceMapper(&RemapModelReferences);
-        document.SetMergeService(&merge);
-    }
-    void TearDown() override
-    {
-        FrameTest::TearDown();
-        document.SetMergeService(nullptr);
-    }
-
     /// A project with a group, a document in it and a code.
     QString MakeOtherProject()
     {
@@ -52,8 +38,6 @@ protected:
         maker.CloseDatabase();
         return path;
     }
-
-    ProjectMerge merge;
 };
 
 TEST_F(AddProjectTest, TheChosenProjectIsMergedAfterTheQuestion)

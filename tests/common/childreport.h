@@ -12,9 +12,12 @@
 #include <QProcess>
 #include <QString>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
+
+#include <sys/types.h>
 
 /// A line to the parent; the format is checked at each call.
 [[gnu::format(printf, 1, 2)]] inline void Report(const char* format, ...)
@@ -70,3 +73,42 @@ inline void StartChildTest(QProcess& child, const QString& test,
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
 }
+
+/// @short A child the test talks to by lines: each line sent is answered
+/// with a line the child reports once it has done what was asked. Killed
+/// with SIGKILL when the test is done with it, as a crash would end it.
+class TalkingChild {
+public:
+    TalkingChild() = default;
+    ~TalkingChild() { Kill(); }
+    TalkingChild(const TalkingChild&) = delete;
+    TalkingChild& operator=(const TalkingChild&) = delete;
+
+    QProcess& Process() { return m_child; }
+    /// Whether `count` lines that start with `word` came before the child ended.
+    bool WaitFor(const char* word, int count)
+    {
+        if (m_child.state() == QProcess::Starting)
+            m_child.waitForStarted(testutil::kEventWaitMs);
+        return WaitForLines(m_child, m_lines, word, count);
+    }
+    /// Sends `line` and waits for one more line that starts with `word`.
+    bool Ask(const QByteArray& line, const char* word)
+    {
+        const int before = m_lines.Count(word);
+        m_child.write(line + '\n');
+        return WaitFor(word, before + 1);
+    }
+    QByteArray Errors() { return m_child.readAllStandardError(); }
+    void Kill()
+    {
+        if (m_child.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_child.processId()), SIGKILL);
+        m_child.waitForFinished(testutil::kEventWaitMs);
+    }
+
+private:
+    QProcess m_child;
+    ChildLines m_lines;
+};

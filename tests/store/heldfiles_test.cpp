@@ -25,7 +25,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <iostream>
 #include <string>
 
@@ -88,45 +87,30 @@ public:
 
     Holder(Kind kind, const QString& path, bool changed) : m_kind(kind)
     {
+        QProcess& child = m_child.Process();
         if (kind == Kind::ThisProgram) {
-            StartChildTest(m_child, QStringLiteral("HeldFiles.DISABLED_HoldsTheProject"),
+            StartChildTest(child, QStringLiteral("HeldFiles.DISABLED_HoldsTheProject"),
                            {{kFileVariable, path}, {kChangedVariable, changed ? QStringLiteral("1") : QString()}});
         } else {
-            m_child.start(QStringLiteral("sqlite3"), {path});
-        }
-        EXPECT_TRUE(m_child.waitForStarted());
-        if (kind == Kind::SqliteShell) {
+            child.start(QStringLiteral("sqlite3"), {path});
             // A statement that reads a table opens the file, and a shared
             // log index beside it, which the shell keeps until it ends.
-            Command(QByteArray("SELECT count(*) FROM sys_Setup;") + (changed ? SetCounter(1) : QByteArray()) +
-                    "SELECT 'HELD 1';");
+            child.write(QByteArray("SELECT count(*) FROM sys_Setup;") + (changed ? SetCounter(1) : QByteArray()) +
+                        "SELECT 'HELD 1';\n");
         }
-        EXPECT_TRUE(WaitForLines(m_child, m_lines, "HELD", 1)) << m_child.readAllStandardError().toStdString();
+        EXPECT_TRUE(m_child.WaitFor("HELD", 1)) << m_child.Errors().toStdString();
     }
-    ~Holder() { Kill(); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
 
     /// Commits `n` as the counter, and waits until it is acknowledged.
     void Commit(int n)
     {
-        if (m_kind == Kind::ThisProgram)
-            Command(QByteArray::number(n));
-        else
-            Command(SetCounter(n) + "SELECT 'DONE " + QByteArray::number(n) + "';");
-        EXPECT_TRUE(WaitForLines(m_child, m_lines, "DONE", m_lines.Count("DONE") + 1))
-            << m_child.readAllStandardError().toStdString();
+        const QByteArray number = QByteArray::number(n);
+        const QByteArray line = m_kind == Kind::ThisProgram ? number : SetCounter(n) + "SELECT 'DONE " + number + "';";
+        EXPECT_TRUE(m_child.Ask(line, "DONE")) << m_child.Errors().toStdString();
     }
-    void Kill()
-    {
-        if (m_child.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_child.processId()), SIGKILL);
-        m_child.waitForFinished(testutil::kEventWaitMs);
-    }
+    void Kill() { m_child.Kill(); }
 
 private:
-    void Command(const QByteArray& line) { m_child.write(line + '\n'); }
     static QByteArray SetCounter(int n)
     {
         return "DELETE FROM sys_Setup WHERE Key='held counter';"
@@ -135,8 +119,7 @@ private:
     }
 
     Kind m_kind;
-    QProcess m_child;
-    ChildLines m_lines;
+    TalkingChild m_child;
 };
 
 }  // namespace
