@@ -195,7 +195,9 @@ void FollowRemoval(Expected& item, int from, int to)
         item.start -= removed, item.finish -= removed;
 }
 
-void FollowCoding(Expected& item, const Change& change)
+// Text inserted at the end of a coding joins it; a link takes in only what
+// is inserted strictly inside it.
+void FollowExtent(Expected& item, const Change& change, bool growsAtItsEnd)
 {
     if (item.deleted || change.removed == change.added)
         return;
@@ -205,21 +207,7 @@ void FollowCoding(Expected& item, const Change& change)
         return;
     if (item.start >= change.position)
         item.start += change.added, item.finish += change.added;
-    else if (item.finish >= change.position)
-        item.finish += change.added;
-}
-
-void FollowLink(Expected& item, const Change& change)
-{
-    if (item.deleted || change.removed == change.added)
-        return;
-    if (change.removed > 0)
-        FollowRemoval(item, change.position, change.position + change.removed);
-    if (item.deleted || change.added == 0)
-        return;
-    if (item.start >= change.position)
-        item.start += change.added, item.finish += change.added;
-    else if (item.finish > change.position)
+    else if (item.finish > change.position || (growsAtItsEnd && item.finish == change.position))
         item.finish += change.added;
 }
 
@@ -502,11 +490,11 @@ void Walker::Follow()
     if (Tracing())
         Trace(QStringLiteral("  before %1\n  after  %2").arg(Shown(before), Shown(after)));
     for (Expected& coding : m_codings)
-        FollowCoding(coding, change);
+        FollowExtent(coding, change, true);
     for (Expected& memo : m_memos)
         FollowMemo(memo, change);
     for (Expected& link : m_links)
-        FollowLink(link, change);
+        FollowExtent(link, change, false);
     m_text = after;
     if (Tracing())
         TracePlaces();
