@@ -59,12 +59,13 @@ bool SpinUntil(const std::function<bool()>& done)
     return true;
 }
 
-/// Opens the player on the file and waits for its duration (seconds).
+/// Opens the player on the file and waits until it has loaded with its
+/// duration (seconds).
 bool LoadUntilDuration(CMediaPlayer& player, const QString& path, qint32 seconds, benchmark::State& state)
 {
     player.Open(true);
     player.LoadFile(path);
-    if (SpinUntil([&] { return player.GetDuration(true) == seconds; }))
+    if (SpinUntil([&] { return player.IsMediaLoaded(); }) && player.GetDuration(true) == seconds)
         return true;
     state.SkipWithError("the duration never came");
     return false;

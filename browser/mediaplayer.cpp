@@ -38,7 +38,13 @@ CMediaPlayer::CMediaPlayer(bool active, QObject* parent)
     m_positionTimer.setInterval(MediaIds::PositionTimerMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &CMediaPlayer::PositionTimer);
     connect(&m_playback, &MediaPlayback::DurationChanged, this, &CMediaPlayer::OnDurationChanged);
-    connect(&m_playback, &MediaPlayback::Failed, this, &CMediaPlayer::MediaFailed);
+    connect(&m_playback, &MediaPlayback::Failed, this, [this](const QString& reason) {
+        // A play or a seek asked while the file loaded ends here.
+        m_running = false;
+        m_positionSeconds = 0;
+        m_positionText = kZeroTime;
+        emit MediaFailed(reason);
+    });
     connect(&m_playback, &MediaPlayback::EndOfMedia, this, [this] {
         m_endPending = true;
         OnGraphEvent();

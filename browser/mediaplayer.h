@@ -33,7 +33,9 @@ static_assert(sizeof(MediaMark) == 28, "a media mark is seven 32-bit values");
 /// (RenderMedia; the position timer runs) → running ⇄ paused (TogglePlay) →
 /// stopped at 0 (Stop, end of media). Operations that need an active player
 /// with a file return false without effect otherwise. The duration arrives
-/// after RenderMedia: DurationKnown tells when. Time texts are
+/// after RenderMedia: DurationKnown tells when. Until the file has loaded
+/// (IsMediaLoaded), a seek, play, pause or stop is kept and done once it
+/// has, and the position is the one asked. Time texts are
 /// "hh:mm:ss" of whole seconds, hours not wrapped. The three failures of
 /// creating the player go to the message service. UI thread only.
 class CMediaPlayer : public QObject {
@@ -96,6 +98,8 @@ public:
     QList<MediaMark>& Marks() { return m_marks; }
     const QList<MediaMark>& Marks() const { return m_marks; }
     bool IsRunning() const { return m_running; }
+    /// The rendered file has loaded and what was asked meanwhile is done.
+    bool IsMediaLoaded() const { return m_playback.IsLoaded(); }
     bool IsActive() const { return m_active; }
     bool HasFileName() const { return !m_fileName.isEmpty(); }
     const QString& FileName() const { return m_fileName; }
@@ -129,7 +133,8 @@ signals:
     void DurationKnown(qint32 seconds);
     /// Playback stopped and went back to 0 (Stop, the end of the media).
     void Stopped();
-    /// The file cannot be played; durations and texts stay at 0.
+    /// The file cannot be played; durations and texts stay at 0 and the
+    /// player does not run.
     void MediaFailed(const QString& reason);
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/media/mediaduration.h"
 
+#include "platform/media/loadingplayers.h"
+
 #include <QAudioOutput>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -13,30 +15,32 @@ qint64 ProbeMediaDuration(const QString& path, int timeoutMs)
     // An empty file has no duration; the back end need not be asked.
     if (!info.isFile() || info.size() == 0)
         return 0;
-    QMediaPlayer player;
+    auto player = std::make_unique<QMediaPlayer>();
     // Without an audio output the back end's pipeline stops with a stream
     // error before it reports a duration. Nothing is played.
-    QAudioOutput output;
-    output.setMuted(true);
-    player.setAudioOutput(&output);
+    auto output = std::make_unique<QAudioOutput>();
+    output->setMuted(true);
+    player->setAudioOutput(output.get());
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&player, &QMediaPlayer::durationChanged, &loop, [&loop](qint64 duration) {
-        if (duration > 0)
+    // The duration is known once the file has loaded.
+    QObject::connect(player.get(), &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(player.get(), &QMediaPlayer::mediaStatusChanged, &loop, [&loop](QMediaPlayer::MediaStatus status) {
+        if (HasSettled(status))
             loop.quit();
     });
-    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia)
-            loop.quit();
-    });
-    player.setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-    if (player.duration() <= 0 && player.mediaStatus() != QMediaPlayer::InvalidMedia &&
-        player.error() == QMediaPlayer::NoError) {
+    {
+        const OutputConnectionHold hold;
+        player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    }
+    if (IsLoadingMedia(*player) && player->error() == QMediaPlayer::NoError) {
         timer.start(timeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    return qMax<qint64>(0, player.duration());
+    const qint64 duration = qMax<qint64>(0, player->duration());
+    // A file still loading after the wait is left to finish first.
+    LetGoOfPlayer(std::move(player), std::move(output));
+    return duration;
 }

@@ -293,6 +293,7 @@ TEST_F(OpenItemTest, KeysTypedAfterACodingOpensItsDocumentSearchTheColumnClicked
     QApplication::setKeyboardInputInterval(interval);
 }
 
+// Also when the mark is opened at once, while the recording still loads.
 TEST_F(OpenItemTest, ATimeMarkPlaysTheMediaFromItsBeginning)
 {
     const QString wav = dir.file(QStringLiteral("talk.wav"));
@@ -305,28 +306,45 @@ TEST_F(OpenItemTest, ATimeMarkPlaysTheMediaFromItsBeginning)
     db().GetAllKeys(ObjectKind::MediaMarks, marks);
     ASSERT_EQ(marks.size(), 2);
     ASSERT_TRUE(document.SetOpenDocument(anna, OpenMode::ActiveTab));
-    ASSERT_TRUE(frame->Media().LoadMedia(wav));
-    CMediaPlayer* player = frame->Media().MediaPlayer();
-    ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->GetDuration(false) > 0; }, testutil::kEventWaitMs));
-    ASSERT_FALSE(player->IsRunning());
-    ASSERT_TRUE(frame->Commands().Execute(MediaCommand::MarkList));
-    QCoreApplication::processEvents();
-    ObjectListWindow* window = List(CListWindows::MediaMarks);
-    ASSERT_NE(window, nullptr);
-    ObjectListCtrl* list = window->List1();
-    qint32 field = 0;
-    for (const ColumnRecord& column : list->Columns())
-        if (column.visible && !column.IsEditable() && column.fieldId != 0 && field == 0)
-            field = column.fieldId;
-    ASSERT_NE(field, 0);
+    for (const bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "once the recording has loaded" : "while the recording loads");
+        // Unloaded, the frame closes the list of the marks.
+        ASSERT_TRUE(frame->Media().LoadMedia(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !List(CListWindows::MediaMarks); }, testutil::kEventWaitMs));
+        ASSERT_TRUE(frame->Media().LoadMedia(wav));
+        CMediaPlayer* player = frame->Media().MediaPlayer();
+        ASSERT_NE(player, nullptr);
+        if (loaded) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsMediaLoaded(); }, testutil::kEventWaitMs));
+        }
+        ASSERT_FALSE(player->IsRunning());
+        ASSERT_TRUE(frame->Commands().Execute(MediaCommand::MarkList));
+        QCoreApplication::processEvents();
+        ObjectListWindow* window = List(CListWindows::MediaMarks);
+        ASSERT_NE(window, nullptr);
+        ObjectListCtrl* list = window->List1();
+        qint32 field = 0;
+        for (const ColumnRecord& column : list->Columns())
+            if (column.visible && !column.IsEditable() && column.fieldId != 0 && field == 0)
+                field = column.fieldId;
+        ASSERT_NE(field, 0);
 
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, CellPoint(list, marks[1], field));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(player->IsRunning());
-    EXPECT_EQ(player->GetPositionSeconds(), 4);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player->GetPositionMs() >= 4000; }, testutil::kEventWaitMs))
-        << player->GetPositionMs();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, CellPoint(list, marks[1], field));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(player->IsRunning());
+        EXPECT_EQ(player->GetPositionSeconds(), 4);
+        // Every position the loaded player reports lies from the mark on.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player->IsMediaLoaded(); }, testutil::kEventWaitMs));
+        qint32 lowest = player->GetPositionMs();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                lowest = std::min(lowest, player->GetPositionMs());
+                return player->GetPositionMs() > 4200;
+            },
+            testutil::kEventWaitMs))
+            << player->GetPositionMs();
+        EXPECT_GE(lowest, 3950);
+    }
 }
 
 }  // namespace

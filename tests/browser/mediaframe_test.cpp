@@ -59,11 +59,12 @@ protected:
 
     CMediaPlayer& player() { return *frame->Media().MediaPlayer(); }
     CMediaToolBar& bar() { return *frame->Media().MediaToolBar(); }
-    /// Opens the study and shows Clara, whose recording's duration arrives.
+    /// Opens the study and shows Clara, whose recording loads.
     void ShowClara()
     {
         ASSERT_NO_FATAL_FAILURE(ShowDocument(clara));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player().GetDuration(true) == 300; }, testutil::kEventWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player().IsMediaLoaded(); }, testutil::kEventWaitMs));
+        ASSERT_EQ(player().GetDuration(true), 300);
     }
     /// Clicks a toolbar button, as a user does, once the bar's states are fresh.
     void Click(int command)
@@ -253,7 +254,7 @@ TEST_F(MediaFrameTest, ThePedalPlaysWithRewindAndPauses)
     EXPECT_FALSE(player().IsRunning());
 
     OpenFromTree(clara);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player().GetDuration(true) == 300; }, testutil::kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player().IsMediaLoaded(); }, testutil::kEventWaitMs));
     player().SetRewindSeconds(3);
     player().SeekToSeconds(10);
     pedal->Push("000200");

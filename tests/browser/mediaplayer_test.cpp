@@ -4,6 +4,7 @@
 
 #include "common/eventwait.h"
 #include "browser/mediaplayer.h"
+#include "common/childreport.h"
 #include "common/mediafiles.h"
 #include "common/scriptedmessages.h"
 #include "common/testutil.h"
@@ -11,16 +12,23 @@
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
 
+#include <QDir>
+#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVideoWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
 constexpr int kLoadTimeoutMs = 20000;
+// The folder of the tones the child of the loading test plays, and its rounds.
+constexpr const char* kToneFolderVariable = "KORVAN_TEST_TONES";
+constexpr int kChildRounds = 40;
 
 class MediaPlayerTest : public ::testing::Test {
 protected:
@@ -36,14 +44,14 @@ protected:
         }
         return path;
     }
-    /// An active player with the file loaded and its duration known.
+    /// An active player with the file loaded: what is asked of it from
+    /// here on reaches the back end at once.
     std::unique_ptr<CMediaPlayer> Loaded(const QString& path)
     {
         auto player = std::make_unique<CMediaPlayer>();
         EXPECT_TRUE(player->Open(true));
-        QSignalSpy duration(player.get(), &CMediaPlayer::DurationKnown);
         player->LoadFile(path);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player->GetDuration(false) > 0; }, testutil::kEventWaitMs))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->IsMediaLoaded(); }, testutil::kEventWaitMs))
             << path.toStdString();
         return player;
     }
@@ -54,6 +62,27 @@ protected:
         ASSERT_TRUE(player.SeekToMs(ms));
         ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(player.GetPositionMs() - ms) < 50; }, testutil::kEventWaitMs))
             << "position " << player.GetPositionMs() << " for " << ms;
+    }
+    /// Waits for the file to load and playback to move on from `ms`; every
+    /// position seen once loaded lies from `ms` on.
+    static testing::AssertionResult LoadsAndPlaysFrom(CMediaPlayer& player, qint32 ms)
+    {
+        if (!QTest::qWaitFor([&] { return player.IsMediaLoaded(); }, testutil::kEventWaitMs))
+            return testing::AssertionFailure() << "the file never loaded";
+        qint32 lowest = std::numeric_limits<qint32>::max();
+        qint32 last = 0;
+        const bool moved = QTest::qWaitFor(
+            [&] {
+                last = player.GetPositionMs();
+                lowest = std::min(lowest, last);
+                return last > ms + 200;
+            },
+            testutil::kEventWaitMs);
+        if (!moved)
+            return testing::AssertionFailure() << "stays at " << last << " ms, not past " << ms;
+        if (lowest < ms - 50)
+            return testing::AssertionFailure() << "played from " << lowest << " ms, not from " << ms;
+        return testing::AssertionSuccess();
     }
     static QList<MediaMark> Marks(std::initializer_list<std::array<qint32, 3>> rows)
     {
@@ -117,22 +146,183 @@ TEST_F(MediaPlayerTest, RelativePathsLiveInTheExternalsFolder)
     EXPECT_FALSE(player.IsPositionTimerRunning());
 }
 
-TEST_F(MediaPlayerTest, AFileThatCannotPlayKeepsZeroTimes)
+// A file the back end cannot load reports so, also when a seek and a play
+// were asked while it loaded; the player then neither runs nor shows a time.
+TEST_F(MediaPlayerTest, AFileThatCannotLoadReportsItAndKeepsZeroTimes)
 {
-    const QString path = dir.file(QStringLiteral("broken.wav"));
+    const QString broken = dir.file(QStringLiteral("broken.wav"));
     {
-        QFile file(path);
+        QFile file(broken);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("RIFF not really a wave file");
     }
+    for (const QString& path : {broken, dir.file(QStringLiteral("missing.wav"))}) {
+        for (const bool asked : {false, true}) {
+            SCOPED_TRACE(path.toStdString() + (asked ? ", seek and play asked" : ""));
+            CMediaPlayer player;
+            ASSERT_TRUE(player.Open(true));
+            QSignalSpy failed(&player, &CMediaPlayer::MediaFailed);
+            player.LoadFile(path);
+            if (asked) {
+                ASSERT_TRUE(player.SeekToTimeText(QStringLiteral("00:00:01.500")));
+                EXPECT_TRUE(player.IsRunning());
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, testutil::kEventWaitMs));
+            EXPECT_FALSE(player.IsRunning());
+            EXPECT_FALSE(player.IsMediaLoaded());
+            EXPECT_FALSE(player.UpdatePosition());
+            EXPECT_EQ(player.GetDuration(false), 0);
+            EXPECT_EQ(player.DurationText(), QStringLiteral("00:00:00"));
+            EXPECT_EQ(player.PositionText(), QStringLiteral("00:00:00"));
+            EXPECT_EQ(player.GetPositionSeconds(), 0);
+        }
+    }
+}
+
+// What is asked while the file loads is shown at once and done once it has
+// loaded; of several seeks the last one counts.
+TEST_F(MediaPlayerTest, WhatIsAskedWhileTheFileLoadsIsShownAndDoneOnceLoaded)
+{
+    const QString ten = Tone(QStringLiteral("ten.wav"), 10);
+    const struct {
+        const char* name;
+        std::function<void(CMediaPlayer&)> ask;
+        qint32 shownMs;
+        bool running;
+    } cases[] = {
+        {"a seek", [](CMediaPlayer& player) { ASSERT_TRUE(player.SeekToMs(6000)); }, 6000, false},
+        {"the last of three seeks",
+         [](CMediaPlayer& player) {
+             for (const qint32 ms : {2000, 7000, 4000})
+                 ASSERT_TRUE(player.SeekToMs(ms));
+         },
+         4000, false},
+        {"a time text, which plays",
+         [](CMediaPlayer& player) { ASSERT_TRUE(player.SeekToTimeText(QStringLiteral("00:00:07.250"))); }, 7250,
+         true},
+        {"a play, then a seek",
+         [](CMediaPlayer& player) {
+             ASSERT_TRUE(player.TogglePlay(false));
+             ASSERT_TRUE(player.SeekToMs(5000));
+         },
+         5000, true},
+        {"a seek, then a play with a rewind of 2 s",
+         [](CMediaPlayer& player) {
+             player.SetRewindSeconds(2);
+             ASSERT_TRUE(player.SeekToMs(6000));
+             ASSERT_TRUE(player.TogglePlay(true));
+         },
+         4000, true},
+        {"a seek and a play, then a stop",
+         [](CMediaPlayer& player) {
+             ASSERT_TRUE(player.SeekToTimeText(QStringLiteral("00:00:05.000")));
+             ASSERT_TRUE(player.Stop());
+         },
+         0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMediaPlayer player;
+        ASSERT_TRUE(player.Open(true));
+        player.LoadFile(ten);
+        ASSERT_FALSE(player.IsMediaLoaded());
+        c.ask(player);
+        EXPECT_EQ(player.GetPositionMs(), c.shownMs);
+        EXPECT_EQ(player.GetPositionSeconds(), c.shownMs / 1000);
+        EXPECT_EQ(player.IsRunning(), c.running);
+        if (c.running) {
+            EXPECT_TRUE(LoadsAndPlaysFrom(player, c.shownMs));
+            EXPECT_TRUE(player.IsRunning());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player.IsMediaLoaded(); }, testutil::kEventWaitMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(player.GetPositionMs() - c.shownMs) < 50; },
+                                        testutil::kEventWaitMs))
+                << "position " << player.GetPositionMs();
+            EXPECT_FALSE(player.IsRunning());
+        }
+    }
+}
+
+// The child of the test below: each round loads a tone and asks at once what
+// a user may ask while it loads, again and again until it has loaded, the
+// last a time mark's seek and play; it reports each round that then played
+// from the mark's time.
+TEST_F(MediaPlayerTest, DISABLED_ChildAsksWhileEachFileLoads)
+{
+    const QDir tones(qEnvironmentVariable(kToneFolderVariable));
+    const QStringList files = tones.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 2);
+    QVideoWidget video;
     CMediaPlayer player;
     ASSERT_TRUE(player.Open(true));
-    QSignalSpy failed(&player, &CMediaPlayer::MediaFailed);
-    player.LoadFile(path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, testutil::kEventWaitMs));
-    EXPECT_EQ(player.GetDuration(false), 0);
-    EXPECT_EQ(player.DurationText(), QStringLiteral("00:00:00"));
-    EXPECT_EQ(player.PositionText(), QStringLiteral("00:00:00"));
+    ASSERT_TRUE(player.SetVideoWindow(&video));
+    for (int round = 0; round < kChildRounds; ++round) {
+        SCOPED_TRACE(round);
+        const qint32 at = 1000 + 500 * (round % 4);
+        const QString mark = QStringLiteral("00:00:%1.%2").arg(at / 1000, 2, 10, QLatin1Char('0')).arg(at % 1000, 3, 10, QLatin1Char('0'));
+        player.LoadFile(tones.filePath(files.at(round % files.size())));
+        switch (round % 4) {
+        case 1:   // another file while the first loads
+            player.LoadFile(tones.filePath(files.at((round + 1) % files.size())));
+            break;
+        case 2:   // play and pause, a new rate, the video window away and back
+            player.TogglePlay(false);
+            player.TogglePlay(false);
+            player.SetRate(round % 8 == 2 ? 1.5 : 1.0);
+            player.SetVideoWindow(nullptr);
+            player.SetVideoWindow(&video);
+            break;
+        case 3:   // play with a rewind, then stop
+            player.TogglePlay(true);
+            player.Stop();
+            break;
+        default: break;
+        }
+        do {
+            ASSERT_TRUE(player.SeekToTimeText(mark));
+        } while (!QTest::qWaitFor([&] { return player.IsMediaLoaded(); }, 5));
+        ASSERT_TRUE(player.IsRunning());
+        ASSERT_TRUE(LoadsAndPlaysFrom(player, at));
+        Report("ROUND %d", round);
+    }
+    player.LoadFile(QString());
+    // The players dropped while they loaded have gone since.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QCoreApplication::instance()->findChildren<QMediaPlayer*>(Qt::FindDirectChildrenOnly).isEmpty(); },
+        testutil::kEventWaitMs));
+    Report("END");
+}
+
+// A seek and a play asked while a file loads, over many files: the back end
+// connects the file's outputs then on a thread of its own, and a call into
+// it at that moment could wait for that thread while the thread waited for
+// it, for good. A hang is what this test is about: the child gets the
+// event wait for each round.
+TEST_F(MediaPlayerTest, SeeksAndPlaysAskedWhileFilesLoadNeverHang)
+{
+    for (int i = 0; i < 4; ++i)
+        Tone(QStringLiteral("tone%1.wav").arg(i), 5 + i);
+    QProcess child;
+    StartChildTest(child, QStringLiteral("MediaPlayerTest.DISABLED_ChildAsksWhileEachFileLoads"),
+                   {{kToneFolderVariable, dir.path()}});
+    ASSERT_TRUE(child.waitForStarted());
+    ChildLines lines;
+    while (child.state() == QProcess::Running && !lines.text.contains("\nEND\n")) {
+        if (!child.waitForReadyRead(testutil::kEventWaitMs) && child.state() == QProcess::Running) {
+            child.kill();
+            child.waitForFinished();
+            lines.ReadFrom(child);
+            FAIL() << "the child hung after round " << lines.Last("ROUND") << " of " << kChildRounds << "\n"
+                   << lines.text.toStdString();
+        }
+        lines.ReadFrom(child);
+    }
+    ASSERT_TRUE(child.waitForFinished(testutil::kEventWaitMs));
+    lines.ReadFrom(child);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << lines.text.toStdString() << child.readAllStandardError().toStdString();
+    EXPECT_EQ(lines.Count("ROUND"), kChildRounds);
+    EXPECT_TRUE(lines.text.contains("\nEND\n"));
 }
 
 // The player's edge cases, each on a player of its own.
