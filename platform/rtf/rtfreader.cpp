@@ -1672,6 +1672,8 @@ private:
     void buildTable(size_t& i, bool afterMark);
     void flattenTable(size_t& i, bool afterMark);
     void insertParagraph(const Item& paragraph);
+    /// A new block for the paragraph after the cursor's, with its formats.
+    void insertParagraphBlock(const Item& paragraph);
     QString imageName(const Image& image);
 
     Parser& m_parser;
@@ -1799,6 +1801,14 @@ void Builder::insertParagraph(const Item& paragraph)
     insertRuns(paragraph);
 }
 
+// The block is made with the paragraph's formats rather than given them
+// afterwards: the same block, in one change of the document instead of
+// three, which is most of what a short paragraph costs.
+void Builder::insertParagraphBlock(const Item& paragraph)
+{
+    m_cursor.insertBlock(blockFormat(paragraph.para), charFormat(paragraph.markFormat));
+}
+
 void Builder::buildTable(size_t& i, bool afterMark)
 {
     const std::vector<TableRow> rows = tableRows(i);
@@ -1840,10 +1850,13 @@ void Builder::buildTable(size_t& i, bool afterMark)
             m_cursor = table->cellAt(r, c).firstCursorPosition();
             bool first = true;
             for (const Item* paragraph : tableRow.cells[size_t(c)].paragraphs) {
-                if (!first)
-                    m_cursor.insertBlock();
+                if (first)
+                    insertParagraph(*paragraph);
+                else {
+                    insertParagraphBlock(*paragraph);
+                    insertRuns(*paragraph);
+                }
                 first = false;
-                insertParagraph(*paragraph);
             }
         }
         const int used = std::max(1, int(tableRow.cells.size()));
@@ -1868,15 +1881,17 @@ void Builder::flattenTable(size_t& i, bool afterMark)
         for (const TableCell& cell : row.cells) {
             bool first = true;
             for (const Item* paragraph : cell.paragraphs) {
-                if (!first)
-                    m_cursor.insertBlock();
-                first = false;
                 // The cells of a row share its paragraph: the first one's
                 // format holds.
-                if (m_cursor.atBlockStart())
-                    insertParagraph(*paragraph);
-                else
+                if (!first) {
+                    insertParagraphBlock(*paragraph);
                     insertRuns(*paragraph);
+                } else if (m_cursor.atBlockStart()) {
+                    insertParagraph(*paragraph);
+                } else {
+                    insertRuns(*paragraph);
+                }
+                first = false;
             }
             m_cursor.insertText(QString(QChar(kTab)), charFormat(cell.paragraphs.back()->markFormat));
         }
@@ -1911,17 +1926,15 @@ void Builder::build()
             first = false;
             continue;
         }
-        if (needBlock)
-            m_cursor.insertBlock();
-        if (first && !m_whole) {
+        if (needBlock) {
+            insertParagraphBlock(item);
+        } else {
             // The first paragraph joins the block at the cursor; it keeps
             // that block's format when it has text before the cursor.
-            if (m_cursor.atBlockStart())
+            if (!first || m_whole || m_cursor.atBlockStart())
                 m_cursor.setBlockFormat(blockFormat(item.para));
-        } else {
-            m_cursor.setBlockFormat(blockFormat(item.para));
+            m_cursor.setBlockCharFormat(charFormat(item.markFormat));
         }
-        m_cursor.setBlockCharFormat(charFormat(item.markFormat));
         applyList(item);
         insertRuns(item);
         needBlock = item.end != ParaEnd::None;
