@@ -1645,11 +1645,19 @@ QTextBlockFormat BlockFormatOf(const Parser& parser, const ParaState& s)
     return f;
 }
 
+/// The document's character formats of a reading's character states, made
+/// as the builder first needs them: kept with a reading built more than
+/// once.
+struct CharFormats {
+    std::vector<QTextCharFormat> formats;
+    std::vector<bool> made;
+};
+
 // Turns what the parser found into document content at a cursor.
 class Builder {
 public:
-    Builder(Parser& parser, QTextCursor& cursor, bool wholeDocument)
-        : m_parser(parser), m_cursor(cursor), m_whole(wholeDocument)
+    Builder(Parser& parser, QTextCursor& cursor, bool wholeDocument, CharFormats& charFormats)
+        : m_parser(parser), m_cursor(cursor), m_whole(wholeDocument), m_charFormats(charFormats)
     {
     }
     void build();
@@ -1679,8 +1687,7 @@ private:
     Parser& m_parser;
     QTextCursor& m_cursor;
     bool m_whole;
-    std::vector<QTextCharFormat> m_charFormats;
-    std::vector<bool> m_charFormatMade;
+    CharFormats& m_charFormats;
     // (ls or -1, kind, level). Qt deletes a list whose last block leaves it
     // (a paragraph that joins the block of the one before), hence QPointer.
     std::map<std::tuple<int, int, int>, QPointer<QTextList>> m_lists;
@@ -1689,15 +1696,17 @@ private:
 
 QTextCharFormat Builder::charFormat(int index)
 {
-    if (m_charFormats.empty()) {
-        m_charFormats.resize(m_parser.m_charStates.size());
-        m_charFormatMade.resize(m_parser.m_charStates.size());
+    std::vector<QTextCharFormat>& formats = m_charFormats.formats;
+    std::vector<bool>& made = m_charFormats.made;
+    if (formats.empty()) {
+        formats.resize(m_parser.m_charStates.size());
+        made.resize(m_parser.m_charStates.size());
     }
-    if (m_charFormatMade[size_t(index)])
-        return m_charFormats[size_t(index)];
-    m_charFormats[size_t(index)] = CharFormatOf(m_parser, m_parser.m_charStates[size_t(index)]);
-    m_charFormatMade[size_t(index)] = true;
-    return m_charFormats[size_t(index)];
+    if (made[size_t(index)])
+        return formats[size_t(index)];
+    formats[size_t(index)] = CharFormatOf(m_parser, m_parser.m_charStates[size_t(index)]);
+    made[size_t(index)] = true;
+    return formats[size_t(index)];
 }
 
 QTextBlockFormat Builder::blockFormat(int index) const
@@ -1985,7 +1994,8 @@ ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, qsizetype pie
         QTextCursor cursor(&document);
         cursor.beginEditBlock();
         document.clear();
-        Builder builder(parser, cursor, true);
+        CharFormats formats;
+        Builder builder(parser, cursor, true, formats);
         builder.m_progress = progress;
         builder.build();
         cursor.endEditBlock();
@@ -2203,17 +2213,57 @@ bool ReadRtfRuns(const QByteArray& bytes, RunText& text)
     return parser.parse().ok && RunsOf(parser, text, false);
 }
 
+namespace {
+
+void InsertParsed(Parser& parser, CharFormats& formats, QTextCursor& cursor)
+{
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    Builder(parser, cursor, false, formats).build();
+    cursor.endEditBlock();
+}
+
+}  // namespace
+
 ReadResult InsertRtf(const QByteArray& bytes, QTextCursor& cursor)
 {
     Parser parser(bytes);
     ReadResult result = parser.parse();
     if (!result.ok)
         return result;
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    Builder(parser, cursor, false).build();
-    cursor.endEditBlock();
+    CharFormats formats;
+    InsertParsed(parser, formats, cursor);
     return result;
+}
+
+struct PreparedRtf::Reading {
+    explicit Reading(const QByteArray& rtf) : bytes(rtf), parser(bytes), result(parser.parse()) {}
+
+    const QByteArray bytes;  // the parser reads them where they are
+    Parser parser;
+    const ReadResult result;
+    CharFormats formats;
+};
+
+PreparedRtf::PreparedRtf(const QByteArray& bytes) : m_reading(std::make_unique<Reading>(bytes)) {}
+
+PreparedRtf::~PreparedRtf() = default;
+
+const ReadResult& PreparedRtf::Result() const
+{
+    return m_reading->result;
+}
+
+const QByteArray& PreparedRtf::Bytes() const
+{
+    return m_reading->bytes;
+}
+
+ReadResult PreparedRtf::Insert(QTextCursor& cursor)
+{
+    if (m_reading->result.ok)
+        InsertParsed(m_reading->parser, m_reading->formats, cursor);
+    return m_reading->result;
 }
 
 }  // namespace rtf
