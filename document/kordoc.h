@@ -936,7 +936,10 @@ public:
     /// What the lexical search keeps between its calls (lexicalservice.h).
     LexicalState& GetLexicalState();
     QList<qint32>& GetKeptDocuments() override;
-    [[nodiscard]] bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end) override;
+    std::unique_ptr<SegmentMemoWriter> SegmentMemos(CRichEditCtrlEx& report) override;
+    /// Appends the blocks of the document's memos anchored from start to
+    /// end (SegmentMemoWriter::Write of a writer of its own).
+    [[nodiscard]] bool WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end);
     /// Empties the overview hits, defines the overview table afresh and
     /// fills it: rows per document and code at the target depth (codes
     /// walked from the given ones), or with depth 0 the documents'

@@ -30,6 +30,12 @@ constexpr int kOverviewProgressText = 5763;
 /// validation file.
 constexpr qint32 kWriteValidationFile = DictioOption::UseStopList;
 
+/// The memos of a document without a lexical service: none are written.
+class NoMemos final : public SegmentMemoWriter {
+public:
+    bool Write(qint32, qint32, qint32) override { return false; }
+};
+
 /// The lexical service of a document without a registered one: it finds,
 /// codes and writes nothing and gives 0, false or empty results.
 class NoLexicalService final : public ILexicalService {
@@ -52,7 +58,10 @@ public:
     }
     qint32 AutoCodeHitsRemaining(CKorDoc&, qint32) override { return 0; }
     qint32 AutoCodeSearchHits(CKorDoc&, qint32) override { return 0; }
-    bool WriteSegmentMemos(CKorDoc&, CRichEditCtrlEx*, qint32, qint32, qint32) override { return false; }
+    std::unique_ptr<SegmentMemoWriter> SegmentMemos(CKorDoc&, CRichEditCtrlEx&) override
+    {
+        return std::make_unique<NoMemos>();
+    }
     bool SaveSegmentListRtf(CKorDoc&, const QString&, const QList<qint32>&) override { return false; }
     bool SaveMemosRtf(CKorDoc&, const QString&, const QList<qint32>&) override { return false; }
     qint32 FormatSearchHitList(CKorDoc&, const QList<qint32>&, CRichEditCtrlEx*, bool& pdfSeen) override
@@ -106,9 +115,14 @@ ILexicalService& CKorDoc::GetLexical()
     return d->m_lexical ? *d->m_lexical : none;
 }
 
+std::unique_ptr<SegmentMemoWriter> CKorDoc::SegmentMemos(CRichEditCtrlEx& report)
+{
+    return GetLexical().SegmentMemos(*this, report);
+}
+
 bool CKorDoc::WriteSegmentMemos(CRichEditCtrlEx* control, qint32 document, qint32 start, qint32 end)
 {
-    return GetLexical().WriteSegmentMemos(*this, control, document, start, end);
+    return control && SegmentMemos(*control)->Write(document, start, end);
 }
 
 bool CKorDoc::BuildOverviewTable(qint32 targetDepth, const QList<qint32>& documents, const QList<qint32>& codes)

@@ -7,9 +7,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class CKorDoc;
 class CRichEditCtrlEx;
 class RowBuffer;
+class SegmentMemoWriter;
 
 /// @short One hit of the dictionary's category search (32 bytes).
 ///
@@ -127,8 +130,8 @@ public:
     // ---- Rich-text outputs -----------------------------------------------
     // pdfSeen starts false: it tells whether hits in PDF pages were left out.
 
-    virtual bool WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qint32 document, qint32 start,
-                                   qint32 end) = 0;
+    /// The memo blocks of the retrieved segments' report (segmentsrole.h).
+    virtual std::unique_ptr<SegmentMemoWriter> SegmentMemos(CKorDoc& doc, CRichEditCtrlEx& report) = 0;
     virtual bool SaveSegmentListRtf(CKorDoc& doc, const QString& path, const QList<qint32>& codings) = 0;
     virtual bool SaveMemosRtf(CKorDoc& doc, const QString& path, const QList<qint32>& memos) = 0;
     virtual qint32 FormatSearchHitList(CKorDoc& doc, const QList<qint32>& hits, CRichEditCtrlEx* control,

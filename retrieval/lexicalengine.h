@@ -31,8 +31,7 @@ public:
     qint32 AutoCodeHitsRemaining(CKorDoc& doc, qint32 code) override;
     qint32 AutoCodeSearchHits(CKorDoc& doc, qint32 code) override;
 
-    bool WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qint32 document, qint32 start,
-                           qint32 end) override;
+    std::unique_ptr<SegmentMemoWriter> SegmentMemos(CKorDoc& doc, CRichEditCtrlEx& report) override;
     bool SaveSegmentListRtf(CKorDoc& doc, const QString& path, const QList<qint32>& codings) override;
     bool SaveMemosRtf(CKorDoc& doc, const QString& path, const QList<qint32>& memos) override;
     qint32 FormatSearchHitList(CKorDoc& doc, const QList<qint32>& hits, CRichEditCtrlEx* control,

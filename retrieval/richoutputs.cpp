@@ -18,6 +18,7 @@
 #include "platform/files/completesavefile.h"
 #include "platform/rtf/richeditctrlex.h"
 #include "platform/rtf/richtextmap.h"
+#include "platform/rtf/rtfreader.h"
 #include "retrieval/dictionarymatcher.h"
 #include "retrieval/documenttexts.h"
 #include "retrieval/lexicalengine.h"
@@ -35,6 +36,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace retrieval {
 
@@ -143,8 +146,15 @@ QByteArray RangeRtf(CRichEditCtrlEx& edit, qint32 start, qint32 end)
     return rtf;
 }
 
-/// Appends a memo's block: its labelled lines, then its own text.
-bool AppendMemoBlock(const ProjectQueries& queries, qint32 memo, CRichEditCtrlEx& control)
+/// What a memo's block shows: its labelled lines, then its own text.
+struct MemoBlock {
+    QString lines;
+    std::unique_ptr<rtf::PreparedRtf> text;  ///< null without a text
+};
+
+/// The block of the memo as the project holds it now; false when it
+/// cannot be read.
+bool ReadMemoBlock(const ProjectQueries& queries, qint32 memo, MemoBlock& block)
 {
     RowBuffer row;
     if (!queries.ReadRow(ObjectKind::Memos, memo, row, true))
@@ -179,18 +189,81 @@ bool AppendMemoBlock(const ProjectQueries& queries, qint32 memo, CRichEditCtrlEx
         }
     }
     lines += QStringLiteral("\n\n");
-    // At the end without asking where it is: the report may be one edit
-    // being appended to (CRichEditCtrlEx::AppendBatch).
-    const auto appendText = [&control](const QString& text) {
-        control.AppendAtEnd([&text](QTextCursor& cursor) { cursor.insertText(rtf::PlainTextToDocumentText(text)); });
-    };
-    appendText(lines);
+    block.lines = rtf::PlainTextToDocumentText(lines);
     FieldValue text;
     if (row.GetFieldValue(MemoField::Text, text) && text.GetBlob() && !text.GetBlob()->isEmpty())
-        control.AppendRtfAtEnd(*text.GetBlob());
-    appendText(QStringLiteral("\n\n\n"));
+        block.text = std::make_unique<rtf::PreparedRtf>(*text.GetBlob());
+    else
+        block.text.reset();
     return true;
 }
+
+/// Appends a memo's block.
+void AppendMemoBlock(const MemoBlock& block, CRichEditCtrlEx& control)
+{
+    // At the end without asking where it is: the report may be one edit
+    // being appended to (CRichEditCtrlEx::AppendBatch).
+    control.AppendAtEnd([&block](QTextCursor& cursor) { cursor.insertText(block.lines); });
+    if (block.text)
+        control.AppendRtfAtEnd(*block.text);
+    control.AppendAtEnd([](QTextCursor& cursor) { cursor.insertText(rtf::PlainTextToDocumentText(QStringLiteral("\n\n\n"))); });
+}
+
+/// Appends a memo's block as the project holds it now.
+bool AppendMemoBlock(const ProjectQueries& queries, qint32 memo, CRichEditCtrlEx& control)
+{
+    MemoBlock block;
+    if (!ReadMemoBlock(queries, memo, block))
+        return false;
+    AppendMemoBlock(block, control);
+    return true;
+}
+
+/// The memo blocks of one report of retrieved segments. A memo stands in
+/// every segment that holds its place: in a report in the order of the
+/// documents, in several segments one after the other. Its block is read,
+/// and its text as RTF, once for them and kept until the segments reach
+/// another document.
+class SegmentMemoBlocks final : public SegmentMemoWriter {
+public:
+    SegmentMemoBlocks(const ProjectQueries& queries, CRichEditCtrlEx& report) : m_queries(queries), m_report(report) {}
+
+    bool Write(qint32 document, qint32 start, qint32 end) override
+    {
+        if (document != m_document) {
+            m_document = document;
+            m_memos.clear();
+            for (const qint32 memo : m_queries.KeysByParent(ObjectKind::Memos, ObjectKind::Documents, document))
+                m_memos.push_back({memo, m_queries.IntValue(ObjectKind::Memos, memo, MemoField::Pos), nullptr});
+        }
+        for (Anchored& anchored : m_memos) {
+            if (anchored.position < start || anchored.position > end)
+                continue;
+            if (!anchored.block) {
+                auto block = std::make_unique<MemoBlock>();
+                if (!ReadMemoBlock(m_queries, anchored.memo, *block))
+                    continue;
+                anchored.block = std::move(block);
+            }
+            AppendMemoBlock(*anchored.block, m_report);
+        }
+        return true;
+    }
+
+private:
+    struct Anchored {
+        qint32 memo;
+        qint32 position;
+        std::unique_ptr<MemoBlock> block;  ///< once read
+    };
+
+    const ProjectQueries& m_queries;
+    CRichEditCtrlEx& m_report;
+    /// The memos of the document of the last segment, in the project's
+    /// order, with their places.
+    qint32 m_document = -1;
+    std::vector<Anchored> m_memos;
+};
 
 /// The picture of an area coding, at most kPictureBound pixels each way.
 QImage AreaPicture(CKorDoc& doc, RowBuffer& row)
@@ -282,18 +355,9 @@ bool LexicalEngine::SaveRtf(CRichEditCtrlEx& control, const QString& path)
     return true;
 }
 
-bool LexicalEngine::WriteSegmentMemos(CKorDoc& doc, CRichEditCtrlEx* control, qint32 document, qint32 start,
-                                      qint32 end)
+std::unique_ptr<SegmentMemoWriter> LexicalEngine::SegmentMemos(CKorDoc& doc, CRichEditCtrlEx& report)
 {
-    if (!control)
-        return false;
-    const ProjectQueries& queries = doc.GetQueries();
-    for (const qint32 memo : queries.KeysByParent(ObjectKind::Memos, ObjectKind::Documents, document)) {
-        const qint32 position = queries.IntValue(ObjectKind::Memos, memo, MemoField::Pos);
-        if (position >= start && position <= end)
-            AppendMemoBlock(queries, memo, *control);
-    }
-    return true;
+    return std::make_unique<SegmentMemoBlocks>(doc.GetQueries(), report);
 }
 
 bool LexicalEngine::SaveSegmentListRtf(CKorDoc& doc, const QString& path, const QList<qint32>& codings)

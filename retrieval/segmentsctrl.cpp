@@ -1355,6 +1355,7 @@ bool SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
     if (IWaitWindow* window = GetWaitWindow())
         window->Pump();
     bool stopped = false;
+    const std::unique_ptr<SegmentMemoWriter> memos = withMemos && document ? document->SegmentMemos(report) : nullptr;
     // The segments and their memos are one edit of the report, which Qt
     // then looks through for its tables once rather than after every table.
     {
@@ -1396,9 +1397,8 @@ bool SegmentsCtrl::BuildReport(CRichEditCtrlEx& report, bool withMemos, Segments
             });
             // The document appends the memos anchored in the segment.
             // A segment whose memos cannot be read is reported without them.
-            if (withMemos && document)
-                static_cast<void>(
-                    document->WriteSegmentMemos(&report, segment->document, segment->start, segment->end));
+            if (memos)
+                static_cast<void>(memos->Write(segment->document, segment->start, segment->end));
         }
     }
     // A Cancel taken at the last count still stops the print or the file.

@@ -260,6 +260,16 @@ void CRichEditCtrlEx::AppendRtfAtEnd(const QByteArray& rtf)
     });
 }
 
+void CRichEditCtrlEx::AppendRtfAtEnd(rtf::PreparedRtf& rtf)
+{
+    AppendAtEnd([&](QTextCursor& cursor) {
+        if (rtf.Result().ok)
+            rtf.Insert(cursor);
+        else
+            cursor.insertText(rtf::PlainTextToDocumentText(PlainTextOf(rtf.Bytes())), m_defaultFormat);
+    });
+}
+
 void CRichEditCtrlEx::EndBatchEdit() const
 {
     if (!m_batchEdit)

@@ -28,6 +28,9 @@
 
 class QColor;
 class QTextDocument;
+namespace rtf {
+class PreparedRtf;
+}
 
 /// Colour in its stored form 0x00BBGGRR.
 using RichEditColor = quint32;
@@ -228,6 +231,8 @@ public:
     /// Appends RTF at the end as StreamInRtf does in place of a selection
     /// there (bytes that are not RTF as plain text), through AppendAtEnd.
     void AppendRtfAtEnd(const QByteArray& rtf);
+    /// The same of RTF read before, for a text appended again and again.
+    void AppendRtfAtEnd(rtf::PreparedRtf& rtf);
     /// @short Makes the appends through AppendAtEnd while it lives one edit
     /// of the document.
     ///

@@ -1645,11 +1645,19 @@ QTextBlockFormat BlockFormatOf(const Parser& parser, const ParaState& s)
     return f;
 }
 
+/// The document's character formats of a reading's character states, made
+/// as the builder first needs them: kept with a reading built more than
+/// once.
+struct CharFormats {
+    std::vector<QTextCharFormat> formats;
+    std::vector<bool> made;
+};
+
 // Turns what the parser found into document content at a cursor.
 class Builder {
 public:
-    Builder(Parser& parser, QTextCursor& cursor, bool wholeDocument)
-        : m_parser(parser), m_cursor(cursor), m_whole(wholeDocument)
+    Builder(Parser& parser, QTextCursor& cursor, bool wholeDocument, CharFormats& charFormats)
+        : m_parser(parser), m_cursor(cursor), m_whole(wholeDocument), m_charFormats(charFormats)
     {
     }
     void build();
@@ -1672,13 +1680,14 @@ private:
     void buildTable(size_t& i, bool afterMark);
     void flattenTable(size_t& i, bool afterMark);
     void insertParagraph(const Item& paragraph);
+    /// A new block for the paragraph after the cursor's, with its formats.
+    void insertParagraphBlock(const Item& paragraph);
     QString imageName(const Image& image);
 
     Parser& m_parser;
     QTextCursor& m_cursor;
     bool m_whole;
-    std::vector<QTextCharFormat> m_charFormats;
-    std::vector<bool> m_charFormatMade;
+    CharFormats& m_charFormats;
     // (ls or -1, kind, level). Qt deletes a list whose last block leaves it
     // (a paragraph that joins the block of the one before), hence QPointer.
     std::map<std::tuple<int, int, int>, QPointer<QTextList>> m_lists;
@@ -1687,15 +1696,17 @@ private:
 
 QTextCharFormat Builder::charFormat(int index)
 {
-    if (m_charFormats.empty()) {
-        m_charFormats.resize(m_parser.m_charStates.size());
-        m_charFormatMade.resize(m_parser.m_charStates.size());
+    std::vector<QTextCharFormat>& formats = m_charFormats.formats;
+    std::vector<bool>& made = m_charFormats.made;
+    if (formats.empty()) {
+        formats.resize(m_parser.m_charStates.size());
+        made.resize(m_parser.m_charStates.size());
     }
-    if (m_charFormatMade[size_t(index)])
-        return m_charFormats[size_t(index)];
-    m_charFormats[size_t(index)] = CharFormatOf(m_parser, m_parser.m_charStates[size_t(index)]);
-    m_charFormatMade[size_t(index)] = true;
-    return m_charFormats[size_t(index)];
+    if (made[size_t(index)])
+        return formats[size_t(index)];
+    formats[size_t(index)] = CharFormatOf(m_parser, m_parser.m_charStates[size_t(index)]);
+    made[size_t(index)] = true;
+    return formats[size_t(index)];
 }
 
 QTextBlockFormat Builder::blockFormat(int index) const
@@ -1799,6 +1810,14 @@ void Builder::insertParagraph(const Item& paragraph)
     insertRuns(paragraph);
 }
 
+// The block is made with the paragraph's formats rather than given them
+// afterwards: the same block, in one change of the document instead of
+// three, which is most of what a short paragraph costs.
+void Builder::insertParagraphBlock(const Item& paragraph)
+{
+    m_cursor.insertBlock(blockFormat(paragraph.para), charFormat(paragraph.markFormat));
+}
+
 void Builder::buildTable(size_t& i, bool afterMark)
 {
     const std::vector<TableRow> rows = tableRows(i);
@@ -1840,10 +1859,13 @@ void Builder::buildTable(size_t& i, bool afterMark)
             m_cursor = table->cellAt(r, c).firstCursorPosition();
             bool first = true;
             for (const Item* paragraph : tableRow.cells[size_t(c)].paragraphs) {
-                if (!first)
-                    m_cursor.insertBlock();
+                if (first)
+                    insertParagraph(*paragraph);
+                else {
+                    insertParagraphBlock(*paragraph);
+                    insertRuns(*paragraph);
+                }
                 first = false;
-                insertParagraph(*paragraph);
             }
         }
         const int used = std::max(1, int(tableRow.cells.size()));
@@ -1868,15 +1890,17 @@ void Builder::flattenTable(size_t& i, bool afterMark)
         for (const TableCell& cell : row.cells) {
             bool first = true;
             for (const Item* paragraph : cell.paragraphs) {
-                if (!first)
-                    m_cursor.insertBlock();
-                first = false;
                 // The cells of a row share its paragraph: the first one's
                 // format holds.
-                if (m_cursor.atBlockStart())
-                    insertParagraph(*paragraph);
-                else
+                if (!first) {
+                    insertParagraphBlock(*paragraph);
                     insertRuns(*paragraph);
+                } else if (m_cursor.atBlockStart()) {
+                    insertParagraph(*paragraph);
+                } else {
+                    insertRuns(*paragraph);
+                }
+                first = false;
             }
             m_cursor.insertText(QString(QChar(kTab)), charFormat(cell.paragraphs.back()->markFormat));
         }
@@ -1911,17 +1935,15 @@ void Builder::build()
             first = false;
             continue;
         }
-        if (needBlock)
-            m_cursor.insertBlock();
-        if (first && !m_whole) {
+        if (needBlock) {
+            insertParagraphBlock(item);
+        } else {
             // The first paragraph joins the block at the cursor; it keeps
             // that block's format when it has text before the cursor.
-            if (m_cursor.atBlockStart())
+            if (!first || m_whole || m_cursor.atBlockStart())
                 m_cursor.setBlockFormat(blockFormat(item.para));
-        } else {
-            m_cursor.setBlockFormat(blockFormat(item.para));
+            m_cursor.setBlockCharFormat(charFormat(item.markFormat));
         }
-        m_cursor.setBlockCharFormat(charFormat(item.markFormat));
         applyList(item);
         insertRuns(item);
         needBlock = item.end != ParaEnd::None;
@@ -1972,7 +1994,8 @@ ReadResult ReadWhole(const QByteArray& bytes, QByteArray* release, qsizetype pie
         QTextCursor cursor(&document);
         cursor.beginEditBlock();
         document.clear();
-        Builder builder(parser, cursor, true);
+        CharFormats formats;
+        Builder builder(parser, cursor, true, formats);
         builder.m_progress = progress;
         builder.build();
         cursor.endEditBlock();
@@ -2190,17 +2213,57 @@ bool ReadRtfRuns(const QByteArray& bytes, RunText& text)
     return parser.parse().ok && RunsOf(parser, text, false);
 }
 
+namespace {
+
+void InsertParsed(Parser& parser, CharFormats& formats, QTextCursor& cursor)
+{
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    Builder(parser, cursor, false, formats).build();
+    cursor.endEditBlock();
+}
+
+}  // namespace
+
 ReadResult InsertRtf(const QByteArray& bytes, QTextCursor& cursor)
 {
     Parser parser(bytes);
     ReadResult result = parser.parse();
     if (!result.ok)
         return result;
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    Builder(parser, cursor, false).build();
-    cursor.endEditBlock();
+    CharFormats formats;
+    InsertParsed(parser, formats, cursor);
     return result;
+}
+
+struct PreparedRtf::Reading {
+    explicit Reading(const QByteArray& rtf) : bytes(rtf), parser(bytes), result(parser.parse()) {}
+
+    const QByteArray bytes;  // the parser reads them where they are
+    Parser parser;
+    const ReadResult result;
+    CharFormats formats;
+};
+
+PreparedRtf::PreparedRtf(const QByteArray& bytes) : m_reading(std::make_unique<Reading>(bytes)) {}
+
+PreparedRtf::~PreparedRtf() = default;
+
+const ReadResult& PreparedRtf::Result() const
+{
+    return m_reading->result;
+}
+
+const QByteArray& PreparedRtf::Bytes() const
+{
+    return m_reading->bytes;
+}
+
+ReadResult PreparedRtf::Insert(QTextCursor& cursor)
+{
+    if (m_reading->result.ok)
+        InsertParsed(m_reading->parser, m_reading->formats, cursor);
+    return m_reading->result;
 }
 
 }  // namespace rtf

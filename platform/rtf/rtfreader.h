@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QTextCursor;
 class QTextDocument;
@@ -52,6 +53,29 @@ ReadResult ReadRtfReleasing(QByteArray&& bytes, QTextDocument& document,
 /// Inserts RTF at the cursor, replacing its selection; every paragraph mark
 /// of the RTF is inserted. The cursor ends after the inserted text.
 ReadResult InsertRtf(const QByteArray& bytes, QTextCursor& cursor);
+
+/// @short RTF read once, then inserted as InsertRtf inserts it, as often
+/// as needed.
+/// For a text that goes into a document many times: the bytes are read,
+/// and the formats made, at the first insertion only. It keeps what it
+/// read (about the size of the bytes again) while it lives.
+class PreparedRtf {
+public:
+    explicit PreparedRtf(const QByteArray& bytes);
+    ~PreparedRtf();
+    PreparedRtf(const PreparedRtf&) = delete;
+    PreparedRtf& operator=(const PreparedRtf&) = delete;
+
+    /// What reading the bytes gave: not ok when they are not RTF.
+    const ReadResult& Result() const;
+    const QByteArray& Bytes() const;
+    /// InsertRtf of the bytes; nothing when they are not RTF.
+    ReadResult Insert(QTextCursor& cursor);
+
+private:
+    struct Reading;
+    std::unique_ptr<Reading> m_reading;
+};
 
 /// The rich-edit text of RTF (see richtextmap.h) and where its hidden
 /// characters lie, as ReadRtf and the position map give them.

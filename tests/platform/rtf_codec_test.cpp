@@ -327,6 +327,67 @@ TEST(RtfReader, ReadingInPiecesGivesTheSameDocument)
     }
 }
 
+// RTF read once and inserted again and again, into one document and into
+// others, gives each time what inserting its bytes gives: lists, tables,
+// pictures and fields, at the start of a paragraph, inside one and in a
+// table's cell. Bytes that are not RTF insert nothing.
+TEST(RtfReader, PreparedTextInsertsAsItsBytesEachTime)
+{
+    // Where the text goes: a cursor in a document made for it.
+    const std::function<QTextCursor(QTextDocument&)> places[] = {
+        [](QTextDocument& document) {
+            QTextCursor cursor(&document);
+            cursor.insertText(QStringLiteral("Before\n"));
+            return cursor;
+        },
+        [](QTextDocument& document) {
+            QTextCursor cursor(&document);
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            cursor.insertText(QStringLiteral("Inside a paragraph "), bold);
+            return cursor;
+        },
+        [](QTextDocument& document) {
+            QTextCursor cursor(&document);
+            QTextTable* table = cursor.insertTable(1, 2);
+            cursor = table->cellAt(0, 1).firstCursorPosition();
+            cursor.insertText(QStringLiteral("In a cell "));
+            return cursor;
+        },
+    };
+    const QStringList names = FixtureNames() << QStringLiteral("short-tables.rtf");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray rtf = testutil::ReadFile(testutil::DataPath("rtf/" + name));
+        rtf::PreparedRtf prepared(rtf);
+        ASSERT_TRUE(prepared.Result().ok);
+        for (size_t place = 0; place < std::size(places); ++place) {
+            SCOPED_TRACE(place);
+            QTextDocument expected;
+            QTextDocument built;
+            QTextCursor expectedCursor = places[place](expected);
+            QTextCursor builtCursor = places[place](built);
+            for (int time = 0; time < 3; ++time) {
+                ASSERT_TRUE(rtf::InsertRtf(rtf, expectedCursor).ok);
+                ASSERT_TRUE(prepared.Insert(builtCursor).ok);
+                expectedCursor.insertText(QStringLiteral(" | "));
+                builtCursor.insertText(QStringLiteral(" | "));
+            }
+            EXPECT_EQ(RichText(built).toStdString(), RichText(expected).toStdString());
+            EXPECT_EQ(FormatSignature(built).join(u'\n').toStdString(),
+                      FormatSignature(expected).join(u'\n').toStdString());
+            EXPECT_EQ(rtf::WriteRtf(built), rtf::WriteRtf(expected));
+        }
+    }
+    rtf::PreparedRtf text(QByteArray("plain words"));
+    EXPECT_FALSE(text.Result().ok);
+    EXPECT_EQ(text.Bytes(), QByteArray("plain words"));
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    EXPECT_FALSE(text.Insert(cursor).ok);
+    EXPECT_TRUE(document.isEmpty());
+}
+
 // A long text gives the memory of what was built back as the document
 // fills (thousands of paragraphs at a time): what is built later never
 // reads what was given back, tables and the pieces' ends included.

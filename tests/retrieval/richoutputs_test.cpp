@@ -8,6 +8,7 @@
 #include "document/codings.h"
 #include "platform/office/officeconverter.h"
 #include "platform/rtf/rtfreader.h"
+#include "platform/rtf/rtfwriter.h"
 #include "store/topicdatabase.h"
 
 #include <QFileInfo>
@@ -112,6 +113,64 @@ TEST_F(RichOutputs, SegmentMemosAreTheDocumentsMemosInsideTheRange)
                                               "Date\t%1|Codes\tAuto|\t\tOther|||At the end says hello|||")
                                    .arg(date));
     EXPECT_FALSE(doc.WriteSegmentMemos(nullptr, report, 0, 100));
+}
+
+// The memo blocks of one report: a memo that several segments hold, also
+// after a segment of another document, is written each time as the memo
+// read afresh is written, with its formats, numbered list, table and
+// picture; a report begun after the memo changed shows the change.
+TEST_F(RichOutputs, AMemoInSeveralSegmentsIsWrittenAsItIsEachTime)
+{
+    const QByteArray picture = "{\\pict\\pngblip\\picw3\\pich3\\picwgoal45\\pichgoal45 "
+                               "89504e470d0a1a0a0000000d4948445200000003000000030802000000d94a22e8000000104944415478da"
+                               "63f8cfc000410c5858008f8e08f879626b360000000049454e44ae426082}";
+    const auto richText = [&](const QByteArray& words) -> QByteArray {
+        return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}\\pard\\f0\\fs20 " + words +
+               " {\\b bold} and {\\i\\f1 italic}.\\par{\\*\\pn\\pnlvlbody\\pndec}\\fi-360\\li720 first\\par second\\par"
+               "\\pard\\trowd\\cellx2000\\cellx4000\\intbl Theme\\cell " +
+               picture + "\\cell\\row\\pard Last.}";
+    };
+    const qint32 rich = Memo(QStringLiteral("Rich"), report, 10, 1, 0, {code});
+    Memo(QStringLiteral("Plain"), report, 12, 1, 0, {});
+    Memo(QStringLiteral("Of the scan"), scan, 3, 0, 0, {});
+    const auto setMemo = [&](qint32 memo, const QString& title, const QByteArray& text) {
+        RowBuffer row;
+        ASSERT_TRUE(db().ReadRow(ObjectKind::Memos, memo, row, true));
+        ASSERT_TRUE(rowfields::SetText(row, MemoField::Title, title));
+        ASSERT_TRUE(rowfields::SetBlob(row, MemoField::Text, text));
+        ASSERT_TRUE(row.Commit(RowBuffer::WithBlobs));
+    };
+    setMemo(rich, QStringLiteral("Rich"), richText("Said"));
+    // (document, start, end) of the segments: the rich memo in four.
+    const std::tuple<qint32, qint32, qint32> segments[] = {
+        {report, 5, 20}, {report, 8, 11}, {scan, 0, 10}, {report, 10, 12}, {report, 0, 10}};
+    const auto write = [&](CRichEditCtrlEx& into, bool oneReport) {
+        const std::unique_ptr<SegmentMemoWriter> writer = doc.SegmentMemos(into);
+        for (const auto& [document, start, end] : segments) {
+            if (oneReport)
+                EXPECT_TRUE(writer->Write(document, start, end));
+            else
+                EXPECT_TRUE(doc.WriteSegmentMemos(&into, document, start, end));
+        }
+    };
+    write(*control, true);
+    std::unique_ptr<CRichEditCtrlEx> afresh = CreateHiddenRichEdit();
+    write(*afresh, false);
+    const QString text = Plain(*control);
+    EXPECT_EQ(text.count(QStringLiteral("Memo\t\tRich|")), 4);
+    EXPECT_EQ(text.count(QStringLiteral("Said bold and italic.|first|second|")), 4);
+    EXPECT_EQ(text.count(QStringLiteral("Memo\t\tPlain|")), 2);
+    EXPECT_EQ(text.count(QStringLiteral("Memo\t\tOf the scan|")), 1);
+    EXPECT_EQ(text.toStdString(), Plain(*afresh).toStdString());
+    EXPECT_EQ(rtf::WriteRtf(*control->GetDocument()), rtf::WriteRtf(*afresh->GetDocument()));
+
+    setMemo(rich, QStringLiteral("Changed"), richText("Then said"));
+    std::unique_ptr<CRichEditCtrlEx> next = CreateHiddenRichEdit();
+    write(*next, true);
+    const QString changed = Plain(*next);
+    EXPECT_EQ(changed.count(QStringLiteral("Memo\t\tChanged|")), 4);
+    EXPECT_EQ(changed.count(QStringLiteral("Then said bold and italic.|")), 4);
+    EXPECT_FALSE(changed.contains(QStringLiteral("Rich")));
 }
 
 TEST_F(RichOutputs, MemoListIsAnRtfFileOpenedAfterwards)
