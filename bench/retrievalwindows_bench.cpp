@@ -22,23 +22,6 @@
 
 namespace {
 
-
-/// Answers the pane's rows and texts as the frame's router does.
-class DocumentOwner : public RichViewOwner {
-public:
-    explicit DocumentOwner(CKorDoc& doc) : m_doc(doc) {}
-    void Request(NotifyHead& record) override
-    {
-        if (record.code == RequestCode::GetRecord)
-            m_doc.HandleGetRecord(static_cast<RecordNotifyInfo&>(record));
-        else if (record.code == RequestCode::ItemInfo)
-            m_doc.HandleItemQuery(static_cast<ListNotifyInfo&>(record));
-    }
-
-private:
-    CKorDoc& m_doc;
-};
-
 /// The report codes, then further codes (in key order) as long as they keep
 /// the result at most 1,100 segments, until it holds at least 1,000.
 QList<qint32> CodesForThousandSegments(LargeProject& project)

@@ -32,22 +32,6 @@
 
 namespace {
 
-/// Answers the pane's rows and texts as the frame's router does.
-class DocumentOwner : public RichViewOwner {
-public:
-    explicit DocumentOwner(CKorDoc& doc) : m_doc(doc) {}
-    void Request(NotifyHead& record) override
-    {
-        if (record.code == RequestCode::GetRecord)
-            m_doc.HandleGetRecord(static_cast<RecordNotifyInfo&>(record));
-        else if (record.code == RequestCode::ItemInfo)
-            m_doc.HandleItemQuery(static_cast<ListNotifyInfo&>(record));
-    }
-
-private:
-    CKorDoc& m_doc;
-};
-
 /// The project with the memos added once for the program; null after
 /// skipping.
 LargeProject* ProjectWithMemos(benchmark::State& state, benchmemos::ResearchMemos& made)
