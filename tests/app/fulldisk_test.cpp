@@ -164,7 +164,11 @@ TEST_F(FullDiskTest, EachWriterNamesTheCauseAndKeepsTheFileItWouldReplace)
 
         const std::optional<bool> told = testutil::RunWithFileSizeLimit(route.room, route.prepare, [&] {
             messages.texts.clear();
-            if (!route.run())
+            const bool ran = route.run();
+            // The child ends without unwinding: the merge source's private
+            // folder goes here or stays behind.
+            opened.reset();
+            if (!ran)
                 return false;
             const bool named = messages.texts.size() == 1 && NamesAFullDisk(messages.texts.first());
             if (!named)

@@ -659,7 +659,11 @@ TEST_F(ProjectMergeTest, AFullDiskIsReportedWithTheStoresReason)
         },
         [&] {
             messages.texts.clear();
-            if (doc.MergeProject(*opened, false) || messages.texts.size() != 1)
+            const bool merged = doc.MergeProject(*opened, false);
+            // The child ends without unwinding: the source's private folder
+            // goes here or stays behind.
+            opened.reset();
+            if (merged || messages.texts.size() != 1)
                 return false;
             const QString text = messages.texts.first();
             // The store's sentence, with the database's or the system's words after it.
