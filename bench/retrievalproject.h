@@ -3,12 +3,11 @@
 // The large project for the retrieval benchmarks, opened once per program
 // through the project document with the retrieval engine registered and
 // every document activated; the report and co-occurrence codes of the
-// corpus manifest; the owner that answers a pane for the project.
+// corpus manifest.
 
 #include "bench/largeproject.h"
 #include "bench/projectgenerator.h"
 #include "document/kordoc.h"
-#include "document/listnotifyinfo.h"
 #include "document/storeaccess.h"
 #include "foundation/stringstore.h"
 #include "retrieval/retrievalengine.h"
@@ -17,7 +16,6 @@
 #include "store/rowbuffer.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
-#include "ui/richviewowner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,19 +125,3 @@ inline LargeProject* OpenLargeProject(benchmark::State& state)
     }
     return &project;
 }
-
-/// Answers the pane's rows and texts as the frame's router does.
-class DocumentOwner : public RichViewOwner {
-public:
-    explicit DocumentOwner(CKorDoc& doc) : m_doc(doc) {}
-    void Request(NotifyHead& record) override
-    {
-        if (record.code == RequestCode::GetRecord)
-            m_doc.HandleGetRecord(static_cast<RecordNotifyInfo&>(record));
-        else if (record.code == RequestCode::ItemInfo)
-            m_doc.HandleItemQuery(static_cast<ListNotifyInfo&>(record));
-    }
-
-private:
-    CKorDoc& m_doc;
-};

@@ -8,6 +8,7 @@
 
 #include "bench/guibenchmain.h"
 #include "bench/retrievalproject.h"
+#include "bench/segmentspane.h"
 #include "document/objectlistregistry.h"
 #include "foundation/optionsrecord.h"
 #include "retrieval/retrievalfunctiondlg.h"
@@ -52,13 +53,8 @@ void BM_ShowThousandSegments(benchmark::State& state)
         return;
     CKorDoc& doc = project->Doc();
     project->ActivateCodes(CodesForThousandSegments(*project));
-    DocumentOwner owner(doc);
-    SegmentsCtrl pane;
-    pane.SetOwner(&owner);
-    pane.SetDocument(&doc);
-    pane.resize(900, 700);
-    pane.show();
-    doc.GetRegistry().Register(&pane);
+    ShownSegmentsPane shown(doc);
+    SegmentsCtrl& pane = shown.pane;
     OptionsRecord& settings = doc.GetRetrievalSettings();
     settings.SetFunction(RetrievalFunction::Plain);
     for (auto _ : state) {
@@ -68,7 +64,6 @@ void BM_ShowThousandSegments(benchmark::State& state)
     }
     state.counters["segments"] = pane.GetSegmentCount();
     state.counters["memo_markers"] = double(pane.MemoMarks().size());
-    doc.GetRegistry().Unregister(&pane);
 }
 BENCHMARK(BM_ShowThousandSegments)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -15,6 +15,7 @@
 #include "bench/guibenchmain.h"
 #include "bench/researchmemos.h"
 #include "bench/retrievalproject.h"
+#include "bench/segmentspane.h"
 #include "document/objectlistregistry.h"
 #include "foundation/optionsrecord.h"
 #include "retrieval/lexicalengine.h"
@@ -91,13 +92,8 @@ void BM_SegmentReport(benchmark::State& state)
     const qint64 target = state.range(0);
     const bool withMemos = state.range(1) == 1;
     project->ActivateCodes(CodesFor(doc.GetDatabase(), target), target == 0);
-    DocumentOwner owner(doc);
-    SegmentsCtrl pane;
-    pane.SetOwner(&owner);
-    pane.SetDocument(&doc);
-    pane.resize(900, 700);
-    pane.show();
-    doc.GetRegistry().Register(&pane);
+    ShownSegmentsPane shown(doc);
+    SegmentsCtrl& pane = shown.pane;
     OptionsRecord& settings = doc.GetRetrievalSettings();
     settings.SetFunction(RetrievalFunction::Plain);
     doc.RunRetrieval(settings, RetrievalRun::Announce);
@@ -120,7 +116,6 @@ void BM_SegmentReport(benchmark::State& state)
         engine.reset();
         state.ResumeTiming();
     }
-    doc.GetRegistry().Unregister(&pane);
     doc.SetLexicalService(nullptr);
     const double ms = state.iterations() > 0 ? total / double(state.iterations()) : 0;
     state.counters["segments"] = segments;

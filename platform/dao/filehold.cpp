@@ -37,13 +37,19 @@ constexpr mode_t kNewFileMode = 0644;
 // What SQLite keeps beside a database file, and which belongs to it alone.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
-bool LockRange(int fd, short type, Range range)
+struct flock LockOf(short type, Range range)
 {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = range.first;
     lock.l_len = range.length;
+    return lock;
+}
+
+bool LockRange(int fd, short type, Range range)
+{
+    struct flock lock = LockOf(type, range);
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
@@ -67,11 +73,7 @@ bool IndexInUse(const QString& path)
                               O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = kIndexInUse.first;
-        lock.l_len = kIndexInUse.length;
+        struct flock lock = LockOf(F_WRLCK, kIndexInUse);
         const bool used = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
         ::close(fd);
         if (used)
@@ -155,16 +157,17 @@ FileHold::Outcome FileHold::Open(const QString& path, int access)
 
 FileHold::Outcome FileHold::Lock(short type, bool sqliteLocks)
 {
-    Outcome outcome = Outcome::Taken;
-    if (!LockRange(m_fd, type, kWriterByte) || (sqliteLocks && !LockRange(m_fd, type, kSqliteLocks)))
-        outcome = IsConflict(errno) ? Outcome::InUse : Outcome::Failed;
-    else if (IndexInUse(m_path))
-        outcome = Outcome::InUse;
-    if (outcome != Outcome::Taken) {
+    if (!LockRange(m_fd, type, kWriterByte) || (sqliteLocks && !LockRange(m_fd, type, kSqliteLocks))) {
         m_error = errno;
         Release();
+        return IsConflict(m_error) ? Outcome::InUse : Outcome::Failed;
     }
-    return outcome;
+    if (IndexInUse(m_path)) {
+        m_error = EAGAIN;
+        Release();
+        return Outcome::InUse;
+    }
+    return Outcome::Taken;
 }
 
 FileHold::Outcome FileHold::TakeForWriting(const QString& path, bool create)
