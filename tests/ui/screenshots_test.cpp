@@ -4,6 +4,7 @@
 #include "common/screenshots.h"
 #include "common/testutil.h"
 
+#include <QFile>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,17 @@ TEST(Screenshots, ToleranceAndMovedContent)
     EXPECT_TRUE(testutil::MatchesReferenceImage(noisy, reference));
 
     // A block moved by 20 pixels, a different size, a missing reference.
+    // What a mismatch keeps goes to the temporary folder: this test's own,
+    // so that nothing stays behind.
+    const QByteArray temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
     EXPECT_FALSE(testutil::MatchesReferenceImage(Picture(30), reference));
     EXPECT_FALSE(testutil::MatchesReferenceImage(Picture(10).copy(0, 0, 99, 60), reference));
     EXPECT_FALSE(testutil::MatchesReferenceImage(Picture(10), dir.file(QStringLiteral("missing.png"))));
+    if (temp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temp);
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("reference.actual.png"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("missing.actual.png"))));
 }
