@@ -3,8 +3,8 @@
 // The retrieved-segments pane of the benchmarks that show it, its rows and
 // texts answered as the frame's router answers them.
 
+#include "document/documentrequests.h"
 #include "document/kordoc.h"
-#include "document/listnotifyinfo.h"
 #include "document/objectlistregistry.h"
 #include "retrieval/segmentsctrl.h"
 #include "ui/richviewowner.h"
@@ -13,13 +13,7 @@
 class DocumentOwner : public RichViewOwner {
 public:
     explicit DocumentOwner(CKorDoc& doc) : m_doc(doc) {}
-    void Request(NotifyHead& record) override
-    {
-        if (record.code == RequestCode::GetRecord)
-            m_doc.HandleGetRecord(static_cast<RecordNotifyInfo&>(record));
-        else if (record.code == RequestCode::ItemInfo)
-            m_doc.HandleItemQuery(static_cast<ListNotifyInfo&>(record));
-    }
+    void Request(NotifyHead& record) override { static_cast<void>(AnswerDocumentRequest(m_doc, record)); }
 
 private:
     CKorDoc& m_doc;

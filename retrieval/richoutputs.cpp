@@ -152,8 +152,8 @@ struct MemoBlock {
     std::unique_ptr<rtf::PreparedRtf> text;  ///< null without a text
 };
 
-/// The block of the memo as the project holds it now; false when it
-/// cannot be read.
+/// The block of the memo as the project holds it now, into a block made
+/// for it; false when it cannot be read.
 bool ReadMemoBlock(const ProjectQueries& queries, qint32 memo, MemoBlock& block)
 {
     RowBuffer row;
@@ -193,8 +193,6 @@ bool ReadMemoBlock(const ProjectQueries& queries, qint32 memo, MemoBlock& block)
     FieldValue text;
     if (row.GetFieldValue(MemoField::Text, text) && text.GetBlob() && !text.GetBlob()->isEmpty())
         block.text = std::make_unique<rtf::PreparedRtf>(*text.GetBlob());
-    else
-        block.text.reset();
     return true;
 }
 

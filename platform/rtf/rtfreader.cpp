@@ -27,6 +27,7 @@
 #include <emmintrin.h>
 #endif
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -1648,10 +1649,7 @@ QTextBlockFormat BlockFormatOf(const Parser& parser, const ParaState& s)
 /// The document's character formats of a reading's character states, made
 /// as the builder first needs them: kept with a reading built more than
 /// once.
-struct CharFormats {
-    std::vector<QTextCharFormat> formats;
-    std::vector<bool> made;
-};
+using CharFormats = std::vector<std::optional<QTextCharFormat>>;
 
 // Turns what the parser found into document content at a cursor.
 class Builder {
@@ -1696,17 +1694,12 @@ private:
 
 QTextCharFormat Builder::charFormat(int index)
 {
-    std::vector<QTextCharFormat>& formats = m_charFormats.formats;
-    std::vector<bool>& made = m_charFormats.made;
-    if (formats.empty()) {
-        formats.resize(m_parser.m_charStates.size());
-        made.resize(m_parser.m_charStates.size());
-    }
-    if (made[size_t(index)])
-        return formats[size_t(index)];
-    formats[size_t(index)] = CharFormatOf(m_parser, m_parser.m_charStates[size_t(index)]);
-    made[size_t(index)] = true;
-    return formats[size_t(index)];
+    if (m_charFormats.empty())
+        m_charFormats.resize(m_parser.m_charStates.size());
+    std::optional<QTextCharFormat>& format = m_charFormats[size_t(index)];
+    if (!format)
+        format = CharFormatOf(m_parser, m_parser.m_charStates[size_t(index)]);
+    return *format;
 }
 
 QTextBlockFormat Builder::blockFormat(int index) const
