@@ -21,6 +21,7 @@
 #include "platform/office/officeconverter.h"
 #include "platform/office/officesignature.h"
 #include "store/projectdataengine.h"
+#include "store/replacedfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -193,7 +194,8 @@ bool ProjectController::LoadNewProjectAt(QString target)
 {
     if (!m_services.StoreOpenEdits())
         return false;
-    if (!MakeUniqueFileName(target)) {
+    // Another file's log beside a name takes the name as a file does.
+    if (!MakeFreeProjectName(target)) {
         ShowMessage(LoadString(AppText::FileNotReplaced).arg(target, QString()), MessageKind::Error);
         return false;
     }

@@ -14,6 +14,7 @@
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
+#include "platform/dao/filehold.h"
 #include "platform/jet/databasefilekind.h"
 #include "platform/jet/jetchild.h"
 #include "platform/jet/jetcopy.h"
@@ -175,7 +176,8 @@ QString CKorDoc::ConvertedProjectPath(const QString& oldPath, const QDateTime& n
     const QString suffix = QFileInfo(oldPath).suffix();
     const QString base = suffix.isEmpty() ? oldPath : oldPath.left(oldPath.size() - suffix.size() - 1);
     const QString plain = base + QStringLiteral(".kv4");
-    if (!QFileInfo::exists(plain) && !QFileInfo(plain).isSymLink())
+    // Another file's log left beside the name takes it too.
+    if (dao::NameIsFree(plain))
         return plain;
     return base + now.toString(QStringLiteral("_yyyyMMdd_hhmmss")) + QStringLiteral(".kv4");
 }

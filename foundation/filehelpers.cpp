@@ -203,13 +203,18 @@ void ListFilesInFolder(const QString& folder, QStringList& paths)
 
 bool MakeUniqueFileName(QString& path)
 {
-    if (!FileExists(path))
+    return MakeUniqueFileName(path, FileExists);
+}
+
+bool MakeUniqueFileName(QString& path, const std::function<bool(const QString&)>& taken)
+{
+    if (!taken(path))
         return true;
     QString stem, extension;
     SplitExtension(path, stem, extension);
     for (int i = 1; i <= kMaxUniqueTries; ++i) {
         const QString candidate = QStringLiteral("%1(%2)%3").arg(stem, QString::number(i), extension);
-        if (!FileExists(candidate)) {
+        if (!taken(candidate)) {
             path = candidate;
             return true;
         }

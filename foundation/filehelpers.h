@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -70,6 +71,8 @@ void ListFilesInFolder(const QString& folder, QStringList& paths);
 /// "name(999).ext" that does not exist. False, with `path` unchanged, when
 /// all of them exist (the caller must not overwrite anything).
 bool MakeUniqueFileName(QString& path);
+/// The same, with a name counted as taken where `taken` says so.
+bool MakeUniqueFileName(QString& path, const std::function<bool(const QString&)>& taken);
 /// When the folder exists, replaces `path` by the first of "name(1)" to
 /// "name(999)" that is not a folder; then creates the folder. True when the
 /// folder named by `path` exists afterwards; false for an empty path, when

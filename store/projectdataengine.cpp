@@ -8,6 +8,7 @@
 #include "store/compressedblob.h"
 #include "store/fieldvalue.h"
 #include "store/projectschema.h"
+#include "store/replacedfile.h"
 #include "store/storedmodel.h"
 #include "store/topictable.h"
 
@@ -218,6 +219,8 @@ bool ProjectDataEngine::Create(const QString& path)
     m_openedVersion.clear();
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return FailText(StoreText::FileExists, EngineError::Exists);
+    if (const QStringList left = dao::CompanionsOf(path); !left.isEmpty())
+        return Fail(EngineError::Companions, CompanionsMessage(path, left));
 
     // The schema is built in a file of its own and renamed into place, so
     // the path never holds a partial project.
@@ -236,9 +239,15 @@ bool ProjectDataEngine::Create(const QString& path)
         QFile::remove(temporaryPath);
         return false;
     }
-    if (QFileInfo::exists(path) || !QFile::rename(temporaryPath, path)) {
+    const dao::Placing placed = dao::PlaceAtFreeName(temporaryPath, path);
+    if (placed != dao::Placing::Placed) {
+        const QString why = qt_error_string(errno);
         QFile::remove(temporaryPath);
-        return FailText(StoreText::FileExists, EngineError::Exists);
+        if (placed == dao::Placing::Companions)
+            return Fail(EngineError::Companions, CompanionsMessage(path, dao::CompanionsOf(path)));
+        if (placed == dao::Placing::NameTaken)
+            return FailText(StoreText::FileExists, EngineError::Exists);
+        return FailText(StoreText::CannotWrite, EngineError::Failed, why);
     }
     if (!Open(path))
         return false;
@@ -460,7 +469,13 @@ bool ProjectDataEngine::CompactTo(const QString& target, QString& error)
     }
     if (m_db.CompactTo(target, error))
         return true;
-    return Fail(m_db.LastStatus() == dao::Status::Exists ? EngineError::Exists : EngineError::Failed, error);
+    switch (m_db.LastStatus()) {
+    case dao::Status::Exists: return Fail(EngineError::Exists, error);
+    case dao::Status::Companions:
+        error = CompanionsMessage(target, dao::CompanionsOf(target));
+        return Fail(EngineError::Companions, error);
+    default: return Fail(EngineError::Failed, error);
+    }
 }
 
 // ---------------------------------------------------------------------------

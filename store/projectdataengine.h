@@ -28,6 +28,7 @@ enum class EngineError {
     NotWritable,      ///< the file, or its folder, may not be written
     CannotUpgrade,    ///< a schema version no step knows, or a failed upgrade step
     Exists,           ///< Create onto an existing path
+    Companions,       ///< Create or CompactTo beside another file's log, index or journal
     BadValue,         ///< a stored value does not fit its field
     Failed,           ///< any other database error
 };
@@ -72,7 +73,8 @@ public:
     /// transaction, so that its rollback takes all of it back.
     bool BringUpToDate();
     /// Makes a new project file of the current schema with this engine's
-    /// data type at a path that must not exist, and opens it.
+    /// data type at a path that must not exist, nor have another file's
+    /// log, index or journal beside it, and opens it.
     bool Create(const QString& path);
     /// Copies the project at source into copy (which must not exist), with
     /// the committed changes still in its log, without writing source or
@@ -201,7 +203,8 @@ public:
     bool WriteRecordsBehind() override;
 
     /// Writes a compacted copy to a target that must not exist (nor be this
-    /// project); the project stays open. Not inside a transaction.
+    /// project, nor have another file's companions beside it); the project
+    /// stays open. Not inside a transaction.
     bool CompactTo(const QString& target, QString& error);
     /// Waits for the log copy a long commit started in the background.
     void WaitForCheckpoint() { m_db.WaitForCheckpoint(); }

@@ -228,5 +228,6 @@ enum : int {
     DamagedValue = 190309,     ///< "%1" the file, "%2" where and why; read while the project is open
     FileNotWritable = 190310,  ///< "%1" the file
     FolderNotWritable = 190311,  ///< "%1" the file
+    CompanionsLeft = 190312,     ///< "%1" the file, "%2" the names of what lies beside it
 };
 }

@@ -559,6 +559,9 @@ bool Database::OpenFile(const QString& given, OpenMode mode)
         return Fail(QStringLiteral("The file %1 exists already.").arg(path), Status::Exists);
     if (!create && !exists)
         return Fail(QStringLiteral("The file %1 does not exist.").arg(path), Status::NotFound);
+    // SQLite would take them for the new file's own at its first read.
+    if (const QStringList left = create ? CompanionsOf(path) : QStringList(); !left.isEmpty())
+        return Fail(CompanionsText(path, left), Status::Companions);
 
     // Before SQLite touches the file: a file someone else holds is left
     // exactly as it was, without a log or index made or removed beside it,
@@ -1334,6 +1337,8 @@ bool Database::CompactTo(const QString& target, QString& error)
         return fail(QStringLiteral("A database cannot be compacted inside a transaction."));
     if (QFileInfo::exists(target))
         return fail(QStringLiteral("The file %1 exists already.").arg(target), Status::Exists);
+    if (const QStringList left = CompanionsOf(target); !left.isEmpty())
+        return fail(CompanionsText(target, left), Status::Companions);
 
     // The copy is written beside the target and renamed into place, so the
     // target is either complete or absent.
@@ -1348,12 +1353,16 @@ bool Database::CompactTo(const QString& target, QString& error)
     if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
         return fail(QStringLiteral("Cannot flush %1 to disk.").arg(temporaryPath));
     written.close();
-    if (QFileInfo::exists(target))
-        return fail(QStringLiteral("The file %1 exists already.").arg(target), Status::Exists);
-    if (!temporary.rename(target))
-        return fail(QStringLiteral("Cannot rename %1 to %2: %3").arg(temporaryPath, target, temporary.errorString()));
-    temporary.setAutoRemove(false);
-    return true;
+    switch (PlaceAtFreeName(temporaryPath, target)) {
+    case Placing::Placed: temporary.setAutoRemove(false); return true;
+    case Placing::NameTaken: return fail(QStringLiteral("The file %1 exists already.").arg(target), Status::Exists);
+    case Placing::Companions: return fail(CompanionsText(target, CompanionsOf(target)), Status::Companions);
+    case Placing::Failed: {
+        const QString why = qt_error_string(errno);
+        return fail(QStringLiteral("Cannot rename %1 to %2: %3").arg(temporaryPath, target, why));
+    }
+    }
+    return false;
 }
 
 }  // namespace dao

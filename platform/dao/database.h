@@ -76,6 +76,7 @@ enum class Status {
     InUse,         ///< another connection (or program) holds the file
     FileReadOnly,    ///< Open or Create: the file may not be written
     FolderReadOnly,  ///< Open: the file's folder, where its log goes, may not be written
+    Companions,    ///< Create or CompactTo: another file's log, index or journal lies beside the path
     Failed,        ///< any other error; see LastError()
 };
 
@@ -102,8 +103,9 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    /// Makes a new database file; refuses a path that exists (Status::Exists).
-    /// Held as Open holds a file.
+    /// Makes a new database file; refuses a path that exists (Status::Exists)
+    /// and one beside which another file's log, index or journal lies
+    /// (Status::Companions). Held as Open holds a file.
     bool Create(const QString& path);
     /// Opens an existing file exclusively for reading and writing:
     /// synchronous=FULL, and locks held until Close, so a second opener
@@ -195,8 +197,9 @@ public:
     bool IsReading() const;
 
     /// Writes a compacted copy of the open database to a target that must
-    /// not exist yet, through a temporary file renamed into place. Not
-    /// inside a transaction. On failure the error text says why.
+    /// not exist yet, nor have another file's companions beside it (see
+    /// Create), through a temporary file renamed into place. Not inside a
+    /// transaction. On failure the error text says why.
     bool CompactTo(const QString& target, QString& error);
 
     QString LastError() const { return m_lastError; }

@@ -96,6 +96,51 @@ bool RenameNotReplacing(const QByteArray& from, const QByteArray& to)
 
 }  // namespace
 
+QStringList CompanionsOf(const QString& path)
+{
+    QStringList companions;
+    for (const char* suffix : kCompanions) {
+        const QString companion = path + QLatin1String(suffix);
+        struct stat entry {};
+        if (::lstat(QFile::encodeName(companion).constData(), &entry) == 0)
+            companions.append(companion);
+    }
+    return companions;
+}
+
+QString CompanionsText(const QString& path, const QStringList& companions)
+{
+    return QStringLiteral("Beside %1 lie files that another database left: %2.")
+        .arg(path, companions.join(QStringLiteral(", ")));
+}
+
+bool NameIsFree(const QString& path)
+{
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) != 0 && errno == ENOENT &&
+           CompanionsOf(path).isEmpty();
+}
+
+Placing PlaceAtFreeName(const QString& finished, const QString& target)
+{
+    // Asked just before the rename: what another file left is refused, not
+    // moved or removed unasked.
+    if (!CompanionsOf(target).isEmpty())
+        return Placing::Companions;
+    const QByteArray from = QFile::encodeName(finished);
+    const QByteArray to = QFile::encodeName(target);
+    bool placed = RenameNotReplacing(from, to);
+    if (!placed && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without that rename: a new link never replaces.
+        placed = ::link(from.constData(), to.constData()) == 0;
+        if (placed)
+            ::unlink(from.constData());
+    }
+    if (placed)
+        return Placing::Placed;
+    return errno == EEXIST ? Placing::NameTaken : Placing::Failed;
+}
+
 QString LinkedFile(const QString& path)
 {
     const QFileInfo info(path);

@@ -75,6 +75,27 @@ private:
     QString m_path;  // the held file
 };
 
+/// What lies beside `path` that SQLite takes for the file's own when it
+/// opens it: its log, its index and its rollback journal, those there.
+QStringList CompanionsOf(const QString& path);
+/// Why a new file is not made at `path`, in the layer's own words.
+QString CompanionsText(const QString& path, const QStringList& companions);
+/// Whether a new file may take the name: no file, link or companion has it.
+bool NameIsFree(const QString& path);
+
+/// How a whole new file was given its name.
+enum class Placing {
+    Placed,
+    NameTaken,   ///< a file has the name
+    Companions,  ///< another file's log, index or journal lies beside the name
+    Failed,      ///< errno tells why
+};
+/// Gives the whole file `finished` the name `target` in one step, never over
+/// a file of that name, and never beside what another file left there (see
+/// CompanionsOf): SQLite would read that into the new file at its next
+/// open. What lies there stays as it is; so does `finished` where refused.
+Placing PlaceAtFreeName(const QString& finished, const QString& target);
+
 /// The file a path names: a symbolic link's target, else the path itself.
 QString LinkedFile(const QString& path);
 /// The names of the file in its folder: the path, then every other name

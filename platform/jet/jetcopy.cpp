@@ -1,6 +1,7 @@
 #include "platform/jet/jetcopy.h"
 
 #include "platform/dao/database.h"
+#include "platform/dao/filehold.h"
 #include "platform/jet/jetreader.h"
 
 #include <QFile>
@@ -226,6 +227,9 @@ bool CopyJetToSqlite(JetReader& reader, const QString& targetPath, QString* erro
     const QFileInfo target(targetPath);
     if (target.exists() || target.isSymLink()) {
         why = QStringLiteral("%1 exists already").arg(targetPath);
+    } else if (const QStringList left = dao::CompanionsOf(targetPath); !left.isEmpty()) {
+        // The new file would read them as its own at its first open.
+        why = dao::CompanionsText(targetPath, left);
     } else {
         const QString temporary = CreateTemporaryBeside(targetPath);
         if (temporary.isEmpty()) {
@@ -236,13 +240,18 @@ bool CopyJetToSqlite(JetReader& reader, const QString& targetPath, QString* erro
                 Copier copier(reader, options);
                 copied = copier.Run(temporary, &why);
             }
-            // QFile::rename never replaces a file that appeared meanwhile.
-            if (copied && !QFile::rename(temporary, targetPath)) {
-                why = QStringLiteral("The new file cannot be renamed to %1").arg(targetPath);
-                copied = false;
+            if (copied) {
+                switch (dao::PlaceAtFreeName(temporary, targetPath)) {
+                case dao::Placing::Placed: return true;
+                case dao::Placing::Companions:
+                    why = dao::CompanionsText(targetPath, dao::CompanionsOf(targetPath));
+                    break;
+                case dao::Placing::NameTaken:
+                case dao::Placing::Failed:
+                    why = QStringLiteral("The new file cannot be renamed to %1").arg(targetPath);
+                    break;
+                }
             }
-            if (copied)
-                return true;
             QFile::remove(temporary);
             QFile::remove(temporary + QLatin1String("-journal"));
         }

@@ -50,10 +50,12 @@ testutil::FakeJetReader ServeAsOldProject(const QString& projectPath)
 
 }  // namespace
 
-TEST(ConvertedName, TakesTheExtensionsPlaceOrATimeStampWhenThatExists)
+TEST(ConvertedName, TakesTheExtensionsPlaceOrATimeStampWhenThatIsTaken)
 {
     testutil::TempDir dir;
     ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("taken.kv4")), "x"));
+    // The journal of a file that is gone: a new file there would read it.
+    ASSERT_TRUE(testutil::WriteFile(dir.file(QStringLiteral("left.kv4-journal")), "x"));
     const struct {
         const char* old;
         const char* converted;
@@ -66,6 +68,7 @@ TEST(ConvertedName, TakesTheExtensionsPlaceOrATimeStampWhenThatExists)
         {"noextension", "noextension.kv4"},
         {"taken.kv3", "taken_20240309_071502.kv4"},
         {"taken.kv4", "taken_20240309_071502.kv4"},  // an old project that kept the current extension
+        {"left.kv3", "left_20240309_071502.kv4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CKorDoc::ConvertedProjectPath(dir.file(QLatin1String(c.old)), kNow),

@@ -6,6 +6,7 @@
 
 #include "exchange/exchangetesting.h"
 #include "common/filesizelimit.h"
+#include "common/leftcompanions.h"
 #include "document/docfixture.h"
 #include "document/listnotifyinfo.h"
 #include "document/rowfields.h"
@@ -15,6 +16,7 @@
 #include "exchange/teamexchange.h"
 #include "store/projectdataengine.h"
 #include "store/projectschema.h"
+#include "store/storeids.h"
 
 #include <QDir>
 #include <QFile>
@@ -649,6 +651,41 @@ TEST_F(TeamExchangeTest, AReplacedFileHoldsThisExportOnlyAndARefusedOneKeepsTheO
     EXPECT_FALSE(exportError.isEmpty());
     EXPECT_EQ(BytesOf(kex), second);
     EXPECT_EQ(besideKex(), folder);
+}
+
+// An export into a new file where a killed program had left the log, index
+// or journal of a file of that name: the exchange file read them as its own.
+// It is refused now, named for what lies there, which stays as it was.
+TEST_F(TeamExchangeTest, AnExportToANameWithAnotherFilesLogIsRefused)
+{
+    const QString p = dir.file(QStringLiteral("P.kv4"));
+    BuildP(p, true);
+    path = p;
+    ASSERT_TRUE(frame.OpenCommand(p));
+    const struct {
+        testutil::LeftBy by;
+        const char* companions;
+    } cases[] = {
+        {testutil::LeftBy::Log, "Team.kex-wal, Team.kex-shm"},
+        {testutil::LeftBy::Journal, "Team.kex-journal"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const ExchangeWrite write : {ExchangeWrite::AddToFile, ExchangeWrite::ReplaceFile}) {
+            SCOPED_TRACE(testing::Message() << c.companions << (write == ExchangeWrite::AddToFile ? ", add" : ", replace"));
+            const QString folder = dir.file(QStringLiteral("left%1").arg(++n));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString kex = QDir(folder).filePath(QStringLiteral("Team.kex"));
+            const QMap<QString, QString> left = testutil::LeaveWhatAKilledWriterLeaves(kex, c.by);
+            messages.texts.clear();
+            EXPECT_FALSE(Export(kex, 0, 0, write));
+            EXPECT_EQ(exportError,
+                      LoadString(StoreText::CompanionsLeft).arg(QStringLiteral("Team.kex"), QLatin1String(c.companions)));
+            EXPECT_TRUE(messages.texts.isEmpty());
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), left.keys());
+            EXPECT_EQ(testutil::CompanionsBeside(kex), left);
+        }
+    }
 }
 
 TEST_F(TeamExchangeTest, ACodeSystemArrivesByPathKeepingExistingMemos)

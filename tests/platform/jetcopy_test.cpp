@@ -5,6 +5,7 @@
 #include "platform/jet/jetreader.h"
 
 #include "common/fakejetreader.h"
+#include "common/leftcompanions.h"
 #include "common/testutil.h"
 
 #include <QDate>
@@ -324,7 +325,7 @@ TEST(JetCopy, DamagedJetFileLeavesNoTarget)
     EXPECT_EQ(FolderEntries(dir.path()), "old.kv3");
 }
 
-TEST(JetCopy, RefusesATargetThatExists)
+TEST(JetCopy, RefusesATargetThatExistsOrThatAnotherFilesLogWaitsFor)
 {
     testutil::FakeJetReader reader;
     reader.AddTable(Table("Texts", {{"ID", T::Integer}}), {{qint64(1)}});
@@ -344,6 +345,15 @@ TEST(JetCopy, RefusesATargetThatExists)
 
     EXPECT_FALSE(Copy(reader, dir.file("no-such-folder/project.kv4"), &error));
     EXPECT_TRUE(error.contains("no-such-folder")) << error.toStdString();
+
+    // The log a killed program left beside a name whose file is gone:
+    // the copy would read it as its own at its first open.
+    const QString left = dir.file("left.kv4");
+    const QMap<QString, QString> companions = testutil::LeaveWhatAKilledWriterLeaves(left, testutil::LeftBy::Log);
+    EXPECT_FALSE(Copy(reader, left, &error));
+    EXPECT_TRUE(error.contains("left.kv4-wal")) << error.toStdString();
+    EXPECT_EQ(testutil::CompanionsBeside(left), companions);
+    EXPECT_EQ(FolderEntries(dir.path()), "left.kv4-shm|left.kv4-wal|link.kv4|project.kv4");
 }
 
 }  // namespace

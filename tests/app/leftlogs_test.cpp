@@ -1,0 +1,165 @@
+// A new project file made at a name beside which a killed SQLite program
+// left its log and index, or a rollback journal, once its own file was
+// deleted: New project… and Save a copy… said they succeeded, and the new
+// file then read the other database's pages as its own, or was damaged.
+// Now a name the user chose is refused with a message that names what lies
+// there, a name the program picks passes such a name by, and what lies
+// there stays byte for byte.
+
+#include "app/appids.h"
+#include "app/projectcontroller.h"
+#include "common/leftcompanions.h"
+#include "common/sqliteshell.h"
+#include "framefixture.h"
+#include "store/storeids.h"
+#include "ui/checkmessagedlg.h"
+#include "ui/dlgbase.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace frametest;
+using testutil::LeftBy;
+
+namespace {
+
+const struct LeftCase {
+    const char* name;
+    LeftBy by;
+    const char* companions;  // as the message names them, beside "Gone.kv4"
+} kLeftCases[] = {
+    {"a log and its index", LeftBy::Log, "Gone.kv4-wal, Gone.kv4-shm"},
+    {"a rollback journal", LeftBy::Journal, "Gone.kv4-journal"},
+};
+
+/// Every file of a folder and its bytes' digest.
+QMap<QString, QString> FilesOf(const QString& folder)
+{
+    QMap<QString, QString> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(name, testutil::Digest(dir.filePath(name)));
+    return files;
+}
+
+class LeftLogsTest : public FrameTest {
+protected:
+    /// A folder of its own that holds only what a killed program left
+    /// beside `name` after its project there was deleted.
+    QString FolderWithWhatWasLeft(const QString& name, LeftBy by)
+    {
+        const QString folder = dir.file(QStringLiteral("left%1").arg(++m_folders));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString gone = QDir(folder).filePath(name);
+        {
+            CKorDoc maker;
+            EXPECT_NE(maker.CreateProjectFile(gone, QStringLiteral("MAIN")), nullptr);
+        }
+        testutil::LeaveWhatAKilledWriterLeaves(gone, by);
+        return folder;
+    }
+    /// The open project, with a row of its own.
+    QString OpenOwnProject()
+    {
+        const QString open = MakeProject(QStringLiteral("Open.kv4"));
+        OpenThroughMenu(open);
+        EXPECT_GT(document.NewDocumentGroupNamed(QStringLiteral("Own")), 0);
+        return open;
+    }
+
+private:
+    int m_folders = 0;
+};
+
+}  // namespace
+
+TEST_F(LeftLogsTest, NewProjectAndSaveACopyAreRefusedANameWithAnotherFilesLog)
+{
+    ShowFrame();
+    const QString open = OpenOwnProject();
+    for (const LeftCase& c : kLeftCases) {
+        for (const int command : {CommandId::NewProject, CommandId::BackupProject}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", command " << command);
+            const QString folder = FolderWithWhatWasLeft(QStringLiteral("Gone.kv4"), c.by);
+            const QMap<QString, QString> left = FilesOf(folder);
+            messages.texts.clear();
+            messages.files.append({QDir(folder).filePath(QStringLiteral("Gone.kv4"))});
+            ClickMenuCommand(*frame, kFileMenu, command);
+            EXPECT_EQ(messages.texts, QStringList{LoadString(StoreText::CompanionsLeft)
+                                                      .arg(QStringLiteral("Gone.kv4"), QLatin1String(c.companions))});
+            EXPECT_TRUE(messages.questions.isEmpty());
+            EXPECT_EQ(OpenPath(), open);
+            EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1);
+            EXPECT_EQ(FilesOf(folder), left);
+        }
+    }
+}
+
+// The XML import names its new project after the file it reads: it takes
+// the next free name, as it does beside a file of the name.
+TEST_F(LeftLogsTest, TheXmlImportsNewProjectPassesByANameWithAnotherFilesLog)
+{
+    ShowFrame();
+    const QString open = OpenOwnProject();
+    for (const LeftCase& c : kLeftCases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = FolderWithWhatWasLeft(QStringLiteral("Study.kv4"), c.by);
+        const QMap<QString, QString> left = FilesOf(folder);
+        ASSERT_TRUE(testutil::WriteFile(QDir(folder).filePath(QStringLiteral("hello.rtf")),
+                                        "{\\rtf1\\ansi Hello\\par World\\par}"));
+        const QString xml = QDir(folder).filePath(QStringLiteral("Study.xml"));
+        ASSERT_TRUE(testutil::WriteFile(xml, R"(<?xml version="1.0"?>
+<storedHU>
+ <codes><code id="c1" name="Greeting" color="00FF00"/></codes>
+ <dataSources><dataSource id="d1" loc="&lt;HUPATH&gt;\hello.rtf" mime="text/rtf"/></dataSources>
+ <primDocs><primDoc id="p1" name="Hello" loc="d1"><quotations><q id="q1" loc="2@2,4@2!"/></quotations></primDoc></primDocs>
+ <links><objectSegmentLinks><codings><iLink obj="c1" qRef="q1"/></codings></objectSegmentLinks></links>
+</storedHU>
+)"));
+        OpenThroughMenu(xml);
+        const QString made = QDir(folder).filePath(QStringLiteral("Study(1).kv4"));
+        ASSERT_EQ(OpenPath(), made) << messages.texts.join(u'\n').toStdString();
+        EXPECT_EQ(db().GetRowCount(ObjectKind::Codings), 1);
+        OpenThroughMenu(open);
+        ASSERT_EQ(OpenPath(), open);
+        EXPECT_EQ(testutil::AskTheSqliteShell(
+                      {made, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM sqlite_master WHERE "
+                                            "name='LeftBehind';")}),
+                  "0 ok\n0\n");
+        QMap<QString, QString> after = FilesOf(folder);
+        for (const QString& name : {QStringLiteral("Study(1).kv4"), QStringLiteral("Study.xml"),
+                                    QStringLiteral("hello.rtf")})
+            after.remove(name);
+        EXPECT_EQ(after, left);
+    }
+}
+
+// The timed backup names its copy after the second it is made: refused,
+// it says why, and stays due.
+TEST_F(LeftLogsTest, TheTimedBackupIsRefusedANameWithAnotherFilesLog)
+{
+    ShowFrame();
+    OpenOwnProject();
+    g_qdaOptions.SetBool(QdaOption::AutomaticBackup, true);
+    g_qdaOptions.SetInt(QdaOption::BackupDays, 14);
+    document.SetClock([] { return QDateTime(QDate(2024, 5, 20), QTime(9, 30, 5)); });
+    ASSERT_TRUE(document.WriteSettingString(QStringLiteral("AutoBackup"), QStringLiteral("20240501")));
+    for (const LeftCase& c : kLeftCases) {
+        SCOPED_TRACE(c.name);
+        const QString backup = QStringLiteral("Open_20240520-093005.kv4");
+        const QString folder = FolderWithWhatWasLeft(backup, c.by);
+        g_qdaOptions.SetString(QdaOption::BackupFolder, folder);
+        const QMap<QString, QString> left = FilesOf(folder);
+        messages.texts.clear();
+        WhenModalShows([](QWidget* modal) {
+            QTest::mouseClick(FindControl(modal, CheckMessageDlg::kOkId), Qt::LeftButton);
+        });
+        frame->Project().BackupProject();
+        EXPECT_EQ(messages.texts,
+                  QStringList{LoadString(StoreText::CompanionsLeft)
+                                  .arg(backup, QString::fromLatin1(c.companions).replace(QLatin1String("Gone.kv4"),
+                                                                                         backup))});
+        EXPECT_EQ(FilesOf(folder), left);
+        EXPECT_EQ(document.GetDaysSinceBackup(), 19) << "a refused backup is no backup";
+    }
+}
