@@ -424,8 +424,10 @@ QString ProjectController::RunStartDialog()
             if (path.isEmpty() || !m_document)
                 return {};
             std::unique_ptr<ProjectDataEngine> engine = CreateProject(path);
+            // Refused, and told why: the dialog comes back, so that another
+            // name can be chosen, rather than the program closing.
             if (!engine)
-                return {};
+                continue;
             engine->Close();
             return path;
         }

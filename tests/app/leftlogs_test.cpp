@@ -8,6 +8,7 @@
 
 #include "app/appids.h"
 #include "app/projectcontroller.h"
+#include "app/startdlg.h"
 #include "common/leftcompanions.h"
 #include "common/sqliteshell.h"
 #include "framefixture.h"
@@ -15,8 +16,12 @@
 #include "ui/checkmessagedlg.h"
 #include "ui/dlgbase.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalSpy>
 
 using namespace frametest;
 using testutil::LeftBy;
@@ -93,6 +98,47 @@ TEST_F(LeftLogsTest, NewProjectAndSaveACopyAreRefusedANameWithAnotherFilesLog)
             EXPECT_EQ(FilesOf(folder), left);
         }
     }
+}
+
+// The start dialog's New project at such a name is refused as the menu's
+// is; the dialog then comes back, so that another name can be chosen,
+// where the program used to close.
+TEST_F(LeftLogsTest, TheStartDialogComesBackForAnotherNameAfterARefusedNewProject)
+{
+    ShowFrame();
+    const QString folder = FolderWithWhatWasLeft(QStringLiteral("Gone.kv4"), LeftBy::Journal);
+    const QMap<QString, QString> left = FilesOf(folder);
+    const QString fresh = QDir(folder).filePath(QStringLiteral("Fresh.kv4"));
+    messages.files.append({QDir(folder).filePath(QStringLiteral("Gone.kv4"))});
+    messages.files.append({fresh});
+    int shown = 0;
+    const auto chooseNewProject = [&shown](QWidget* modal) {
+        ++shown;
+        auto* user = static_cast<QComboBox*>(FindControl(modal, CStartDlg::kUserId));
+        if (user->currentText().isEmpty())
+            QTest::keyClicks(user->lineEdit(), QStringLiteral("Eva"));
+        auto* button = static_cast<QAbstractButton*>(FindControl(modal, CStartDlg::kNewProjectId));
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        QTest::mouseClick(FindControl(modal, CStartDlg::kOkId), Qt::LeftButton);
+    };
+    WhenModalShows([&chooseNewProject](QWidget* modal) {
+        chooseNewProject(modal);
+        WhenModalShows(chooseNewProject);
+    });
+    QSignalSpy finished(frame.get(), &CMainFrame::StartupFinished);
+    frame->Project().StartDeferred(QString(), 0);
+    ASSERT_TRUE(finished.wait(testutil::kEventWaitMs));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(OpenPath(), fresh);
+    EXPECT_EQ(messages.texts, QStringList{LoadString(StoreText::CompanionsLeft)
+                                              .arg(QStringLiteral("Gone.kv4"), QStringLiteral("Gone.kv4-journal"))});
+    QMap<QString, QString> after = FilesOf(folder);
+    for (const QString& name : after.keys()) {
+        if (name.startsWith(QLatin1String("Fresh.kv4")))
+            after.remove(name);
+    }
+    EXPECT_EQ(after, left);
 }
 
 // The XML import names its new project after the file it reads: it takes
