@@ -150,14 +150,8 @@ TEST_F(ImportsTest, OpeningAnXmlProjectMakesAProjectBesideItAndImportsIntoIt)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(testutil::WriteFile(folder + QStringLiteral("/hello.rtf"), RtfLines({"Hello", "World"})));
     const QString xml = folder + QStringLiteral("/Study.xml");
-    ASSERT_TRUE(testutil::WriteFile(xml, R"(<?xml version="1.0"?>
-<storedHU>
- <codes><code id="c1" name="Greeting" color="00FF00"/></codes>
- <dataSources><dataSource id="d1" loc="&lt;HUPATH&gt;\hello.rtf" mime="text/rtf"/></dataSources>
- <primDocs><primDoc id="p1" name="Hello" loc="d1"><quotations><q id="q1" loc="2@2,4@2!"/></quotations></primDoc></primDocs>
- <links><objectSegmentLinks><codings><iLink obj="c1" qRef="q1"/></codings></objectSegmentLinks></links>
-</storedHU>
-)"));
+    // One document with one coding of one code.
+    ASSERT_TRUE(QFile::copy(testutil::DataPath(QStringLiteral("app/study.xml")), xml));
     const QByteArray xmlBytes = testutil::ReadFile(xml);
 
     messages.files.append({xml});

@@ -154,14 +154,7 @@ TEST_F(LeftLogsTest, TheXmlImportsNewProjectPassesByANameWithAnotherFilesLog)
         ASSERT_TRUE(testutil::WriteFile(QDir(folder).filePath(QStringLiteral("hello.rtf")),
                                         "{\\rtf1\\ansi Hello\\par World\\par}"));
         const QString xml = QDir(folder).filePath(QStringLiteral("Study.xml"));
-        ASSERT_TRUE(testutil::WriteFile(xml, R"(<?xml version="1.0"?>
-<storedHU>
- <codes><code id="c1" name="Greeting" color="00FF00"/></codes>
- <dataSources><dataSource id="d1" loc="&lt;HUPATH&gt;\hello.rtf" mime="text/rtf"/></dataSources>
- <primDocs><primDoc id="p1" name="Hello" loc="d1"><quotations><q id="q1" loc="2@2,4@2!"/></quotations></primDoc></primDocs>
- <links><objectSegmentLinks><codings><iLink obj="c1" qRef="q1"/></codings></objectSegmentLinks></links>
-</storedHU>
-)"));
+        ASSERT_TRUE(QFile::copy(testutil::DataPath(QStringLiteral("app/study.xml")), xml));
         OpenThroughMenu(xml);
         const QString made = QDir(folder).filePath(QStringLiteral("Study(1).kv4"));
         ASSERT_EQ(OpenPath(), made) << messages.texts.join(u'\n').toStdString();
