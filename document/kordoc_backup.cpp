@@ -10,6 +10,7 @@
 #include "foundation/options.h"
 #include "foundation/stringstore.h"
 #include "store/projectdataengine.h"
+#include "store/replacedfile.h"
 
 #include <QDir>
 
@@ -71,5 +72,5 @@ QString CKorDoc::MakeBackupPath(const QString& folder) const
         return {};
     QString path = QDir(folder).filePath(GetProjectName() + Now().toString(QStringLiteral("_yyyyMMdd-hhmmss")) +
                                          QStringLiteral(".kv4"));
-    return MakeUniqueFileName(path) ? path : QString();
+    return MakeFreeProjectName(path) ? path : QString();
 }

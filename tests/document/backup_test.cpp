@@ -99,6 +99,9 @@ TEST_F(BackupTest, BackupNamesCarryTheProjectNameAndTheTimeAndNeverRepeat)
     QString error;
     ASSERT_TRUE(doc.BackupProject(first, error)) << error.toStdString();
     EXPECT_EQ(doc.MakeBackupPath(folder), folder + QStringLiteral("/Projekt Ä_20240309-071502(1).kv4"));
+    // The journal another file left beside a name takes that name too.
+    ASSERT_TRUE(testutil::WriteFile(folder + QStringLiteral("/Projekt Ä_20240309-071502(1).kv4-journal"), "x"));
+    EXPECT_EQ(doc.MakeBackupPath(folder), folder + QStringLiteral("/Projekt Ä_20240309-071502(2).kv4"));
 }
 
 TEST_F(BackupTest, DaysSinceTheLastBackupCountOnlyWhenTheIntervalIsReached)
