@@ -76,7 +76,8 @@ bool HoldReplaced(ReplacedFile& replaced, const QString& path)
     case ReplacedFile::Outcome::Free:
     case ReplacedFile::Outcome::Held: return true;
     case ReplacedFile::Outcome::InUse: ShowMessage(replaced.InUseMessage(), MessageKind::Error); return false;
-    case ReplacedFile::Outcome::Companions: ShowMessage(replaced.Error(), MessageKind::Error); return false;
+    case ReplacedFile::Outcome::Companions:
+    case ReplacedFile::Outcome::LogName: ShowMessage(replaced.Error(), MessageKind::Error); return false;
     case ReplacedFile::Outcome::Failed:
         ShowMessage(LoadString(AppText::FileNotReplaced).arg(path, replaced.Error()), MessageKind::Error);
         return false;

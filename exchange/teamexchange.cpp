@@ -310,7 +310,8 @@ public:
             case ReplacedFile::Outcome::Free:
             case ReplacedFile::Outcome::Held: break;
             case ReplacedFile::Outcome::InUse: error = m_replaced.InUseMessage(); return false;
-            case ReplacedFile::Outcome::Companions: error = m_replaced.Error(); return false;
+            case ReplacedFile::Outcome::Companions:
+            case ReplacedFile::Outcome::LogName: error = m_replaced.Error(); return false;
             case ReplacedFile::Outcome::Failed:
                 error = LoadString(ExchangeText::ExportFailed).arg(name, m_replaced.Error());
                 return false;

@@ -10,6 +10,7 @@
 #include "foundation/uimessages.h"
 #include "foundation/waitwindow.h"
 #include "platform/codepage/codepage.h"
+#include "platform/dao/filehold.h"
 #include "platform/files/completesavefile.h"
 
 #include <QDateTime>
@@ -462,6 +463,11 @@ bool ZipFileList(const QString& archivePath, const QStringList& filePaths, QStri
         }
         return false;
     };
+    // No archive takes the place of a project some program holds, nor of a
+    // file's log; an earlier archive is held until replaced.
+    dao::TargetHold target;
+    if (target.Take(archivePath) != dao::TargetHold::Outcome::Free)
+        return failAll();
     // Written beside the target and renamed, so a failed run leaves any
     // earlier archive as it was.
     QTemporaryFile temporary(archivePath + QStringLiteral(".XXXXXX"));

@@ -161,7 +161,7 @@ bool EnsureFolder(const QString& path)
     return IsExistingFolder(path) || QDir().mkpath(path);
 }
 
-bool ReplaceFileByCopy(const QString& source, const QString& target, QString* error)
+bool ReplaceFileByCopy(const QString& source, const QString& target, QString* error, bool* refused)
 {
     QFile in(source);
     CompleteSaveFile out(target);
@@ -170,10 +170,15 @@ bool ReplaceFileByCopy(const QString& source, const QString& target, QString* er
             *error = file.errorString();
         return false;
     };
+    if (refused)
+        *refused = false;
     if (!in.open(QIODevice::ReadOnly))
         return fail(in);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (refused)
+            *refused = out.TargetRefused();
         return fail(out);
+    }
     for (QByteArray chunk; !(chunk = in.read(kCopyChunkBytes)).isEmpty();) {
         if (out.write(chunk) != chunk.size())
             return fail(out);

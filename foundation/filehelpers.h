@@ -54,8 +54,11 @@ bool IsFolderPath(const QString& path);
 bool EnsureFolder(const QString& path);
 /// Copies the file through a temporary file beside the target renamed into
 /// place, so an existing target is replaced only by a complete copy. False,
-/// the target as it was and the reason in `error`, when anything failed.
-bool ReplaceFileByCopy(const QString& source, const QString& target, QString* error = nullptr);
+/// the target as it was and the reason in `error`, when anything failed;
+/// `refused` then tells whether the target itself may not be written
+/// (CompleteSaveFile::TargetRefused), whatever else was tried.
+bool ReplaceFileByCopy(const QString& source, const QString& target, QString* error = nullptr,
+                       bool* refused = nullptr);
 /// Renames a finished file onto the target in one step, replacing an
 /// existing target, so the target is always either the old or the new
 /// file. False, with the reason in `error` and both files as they were,

@@ -82,19 +82,32 @@ bool WriteImageFile(const QImage& image, const QString& path, const QString& mim
 
 bool WriteImageFile(const QImage& image, const QString& path, const QString& mimeType, int quality)
 {
+    QString error;
+    return WriteImageFile(image, path, mimeType, quality, error);
+}
+
+bool WriteImageFile(const QImage& image, const QString& path, const QString& mimeType, int quality, QString& error)
+{
+    error.clear();
     QByteArray format;
     if (image.isNull() || GetEncoderClsid(mimeType, format) < 0)
         return false;
     CompleteSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
         return false;
+    }
     QImageWriter writer(&file, format);
     writer.setQuality(quality);
     if (!writer.write(image)) {
+        error = writer.errorString();
         file.cancelWriting();
         return false;
     }
-    return file.CommitComplete();
+    if (file.CommitComplete())
+        return true;
+    error = file.errorString();
+    return false;
 }
 
 QString TemporaryPictureFile()

@@ -21,6 +21,9 @@ int GetEncoderClsid(const QString& mimeType, QByteArray& format);
 bool WriteImageFile(const QImage& image, const QString& path, const QString& mimeType);
 /// The same at a quality of 0..100 (JPEG); -1 the format's default.
 bool WriteImageFile(const QImage& image, const QString& path, const QString& mimeType, int quality);
+/// As above; where the file was not written, `error` says why in the words
+/// for the user (a target that may not be written at all included).
+bool WriteImageFile(const QImage& image, const QString& path, const QString& mimeType, int quality, QString& error);
 
 /// The file the area functions save to: "image.jpg" in a temporary folder of
 /// this process (removed at exit), so running programs never share it.

@@ -1,5 +1,7 @@
 #include "foundation/stringstore.h"
 
+#include "platform/dao/filehold.h"
+
 #include <sqlite3.h>
 
 #include <QFileInfo>
@@ -105,6 +107,14 @@ QString Utf16Text(const void* p, int bytes)
 }  // namespace
 
 CStringStore* g_pStringStore = &g_stringStore;
+
+namespace {
+
+// The file layer below tells refused targets in the words of this table,
+// whichever store is installed when it asks.
+[[maybe_unused]] const bool g_fileLayerTexts = (dao::SetTextSource([](int id) { return LoadString(id); }), true);
+
+}  // namespace
 
 QString LanguageCodeName(int languageIndex)
 {

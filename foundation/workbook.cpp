@@ -544,12 +544,17 @@ bool CWorkbook::Save(const QString& targetPath, QString* savedPath, QString* err
     QString targetReason;
     for (QString candidate = targetPath;; candidate = MakeNumberedName(targetPath, counter)) {
         QString reason;
-        if (ReplaceFileByCopy(made, candidate, &reason)) {
+        bool refused = false;
+        if (ReplaceFileByCopy(made, candidate, &reason, &refused)) {
             if (savedPath)
                 *savedPath = candidate;
             release();
             return true;
         }
+        // A project file in use, or another file's log name: the user hears
+        // that, and no other name is written in its stead.
+        if (refused)
+            return fail(reason);
         if (candidate == targetPath)
             targetReason = reason;
         if (counter > kMaxNumberedNames)

@@ -219,6 +219,8 @@ bool ProjectDataEngine::Create(const QString& path)
     m_openedVersion.clear();
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return FailText(StoreText::FileExists, EngineError::Exists);
+    if (const QString owner = dao::LogOwnerOf(path); !owner.isEmpty())
+        return Fail(EngineError::LogName, dao::LogNameText(path, owner));
     if (const QStringList left = dao::CompanionsOf(path); !left.isEmpty())
         return Fail(EngineError::Companions, CompanionsMessage(path, left));
 
@@ -245,6 +247,8 @@ bool ProjectDataEngine::Create(const QString& path)
         QFile::remove(temporaryPath);
         if (placed == dao::Placing::Companions)
             return Fail(EngineError::Companions, CompanionsMessage(path, dao::CompanionsOf(path)));
+        if (placed == dao::Placing::LogName)
+            return Fail(EngineError::LogName, dao::LogNameText(path, dao::LogOwnerOf(path)));
         if (placed == dao::Placing::NameTaken)
             return FailText(StoreText::FileExists, EngineError::Exists);
         return FailText(StoreText::CannotWrite, EngineError::Failed, why);
@@ -474,6 +478,7 @@ bool ProjectDataEngine::CompactTo(const QString& target, QString& error)
     case dao::Status::Companions:
         error = CompanionsMessage(target, dao::CompanionsOf(target));
         return Fail(EngineError::Companions, error);
+    case dao::Status::LogName: return Fail(EngineError::LogName, error);
     default: return Fail(EngineError::Failed, error);
     }
 }

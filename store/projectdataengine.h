@@ -29,6 +29,7 @@ enum class EngineError {
     CannotUpgrade,    ///< a schema version no step knows, or a failed upgrade step
     Exists,           ///< Create onto an existing path
     Companions,       ///< Create or CompactTo beside another file's log, index or journal
+    LogName,          ///< Create or CompactTo at another file's log, index or journal name
     BadValue,         ///< a stored value does not fit its field
     Failed,           ///< any other database error
 };

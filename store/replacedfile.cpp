@@ -15,6 +15,10 @@ ReplacedFile::Outcome ReplacedFile::Hold(const QString& path)
     m_held = false;
     m_error.clear();
     m_path = dao::LinkedFile(path);
+    // Another file's log name is no place for a project file, held or not.
+    m_error = dao::LogNameRefusal(path);
+    if (!m_error.isEmpty())
+        return Outcome::LogName;
     switch (m_hold.TakeForReplacing(m_path)) {
     case dao::FileHold::Outcome::Taken: m_held = true; return Outcome::Held;
     case dao::FileHold::Outcome::NotFound:
@@ -49,6 +53,7 @@ bool ReplacedFile::ReplaceWith(const QString& finished)
             m_error = LoadString(StoreText::FileExists).arg(QFileInfo(m_path).fileName());
             break;
         case dao::Placing::Companions: m_error = CompanionsMessage(m_path, dao::CompanionsOf(m_path)); break;
+        case dao::Placing::LogName: m_error = dao::LogNameText(m_path, dao::LogOwnerOf(m_path)); break;
         case dao::Placing::Failed: m_error = qt_error_string(error); break;
         }
         QFile::remove(finished);

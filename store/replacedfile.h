@@ -13,7 +13,8 @@
 /// and journal) goes with it, so that the new file never meets the old one's
 /// log. A free name beside which another file left its log, index or
 /// journal is refused: the new file would read them as its own, and they
-/// are not this command's to remove. A symbolic link stands for its target.
+/// are not this command's to remove; so is a name that is itself another
+/// file's log, index or journal. A symbolic link stands for its target.
 class ReplacedFile {
 public:
     enum class Outcome {
@@ -21,6 +22,7 @@ public:
         Held,        ///< a file there, held until ReplaceWith or the end
         InUse,       ///< a program holds the file: see InUseMessage
         Companions,  ///< no file, but another's companions: see Error
+        LogName,     ///< the name is another file's log, index or journal: see Error
         Failed,      ///< see Error
     };
 
@@ -32,7 +34,7 @@ public:
     /// What the user is told of a file in use.
     QString InUseMessage() const;
     /// Why the file cannot be held or replaced, in the system's words; after
-    /// Companions, the whole message for the user.
+    /// Companions and LogName, the whole message for the user.
     QString Error() const { return m_error; }
     /// Puts `finished` at Path() in one step, the held file's companions
     /// gone; false with Error() set and `finished` removed, the held file

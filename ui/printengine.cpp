@@ -127,9 +127,15 @@ public:
         QPaintDevice* device = m_writer ? static_cast<QPaintDevice*>(m_writer.get()) : &m_printer;
         if ((!m_file || m_writer) && painter.begin(device))
             return true;
+        // A file refused before it was opened (a project in use, another
+        // file's log) says why.
+        const QString refused = m_file && m_file->TargetRefused() ? m_file->errorString() : QString();
         m_writer.reset();
         m_file.reset();
-        ShowMessage(LoadString(kPrintNotStartedText).arg(PrinterPlace(m_printer)), MessageKind::Error);
+        if (!refused.isEmpty())
+            ShowMessage(LoadString(kPrintFileNotWrittenText).arg(PrinterPlace(m_printer), refused), MessageKind::Error);
+        else
+            ShowMessage(LoadString(kPrintNotStartedText).arg(PrinterPlace(m_printer)), MessageKind::Error);
         return false;
     }
     bool NewPage() { return m_writer ? m_writer->newPage() : m_printer.newPage(); }

@@ -5,7 +5,16 @@
 #include <QPixmap>
 #include <QWidget>
 
-bool SaveWindowAsPng(QWidget* window, const QString& path)
+bool SaveWindowAsPng(QWidget* window, const QString& path, QString* error)
 {
-    return window && WriteImageFile(window->grab().toImage(), path, QStringLiteral("image/png"));
+    QString why;
+    const bool saved = window && WriteImageFile(window->grab().toImage(), path, QStringLiteral("image/png"), -1, why);
+    if (error)
+        *error = why;
+    return saved;
+}
+
+QString JoinedReason(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
 }

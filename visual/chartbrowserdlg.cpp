@@ -557,9 +557,10 @@ bool CChartBrowserDlg::SavePicture(const QString& path)
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const WaitCursor wait;
-    if (SaveWindowAsPng(m_grid, path))
+    QString why;
+    if (SaveWindowAsPng(m_grid, path, &why))
         return true;
-    ShowMessage(LoadString(207001).arg(path), MessageKind::Error);
+    ShowMessage(JoinedReason(LoadString(207001).arg(path), why), MessageKind::Error);
     return false;
 }
 

@@ -367,9 +367,10 @@ bool DocPicDlg::SavePicture(const QString& path)
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const WaitCursor wait;
-    if (SaveWindowAsPng(m_portrait, path))
+    QString why;
+    if (SaveWindowAsPng(m_portrait, path, &why))
         return true;
-    ShowMessage(LoadString(kPictureNotSaved).arg(path), MessageKind::Error);
+    ShowMessage(JoinedReason(LoadString(kPictureNotSaved).arg(path), why), MessageKind::Error);
     return false;
 }
 

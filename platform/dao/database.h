@@ -77,6 +77,7 @@ enum class Status {
     FileReadOnly,    ///< Open or Create: the file may not be written
     FolderReadOnly,  ///< Open: the file's folder, where its log goes, may not be written
     Companions,    ///< Create or CompactTo: another file's log, index or journal lies beside the path
+    LogName,       ///< Create or CompactTo: the path is another file's log, index or journal
     Failed,        ///< any other error; see LastError()
 };
 
@@ -105,7 +106,8 @@ public:
 
     /// Makes a new database file; refuses a path that exists (Status::Exists)
     /// and one beside which another file's log, index or journal lies
-    /// (Status::Companions). Held as Open holds a file.
+    /// (Status::Companions), or that is such a file's name (Status::LogName).
+    /// Held as Open holds a file.
     bool Create(const QString& path);
     /// Opens an existing file exclusively for reading and writing:
     /// synchronous=FULL, and locks held until Close, so a second opener

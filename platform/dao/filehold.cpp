@@ -1,5 +1,7 @@
 #include "platform/dao/filehold.h"
 
+#include "platform/dao/heldfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,13 +120,31 @@ bool NameIsFree(const QString& path)
 {
     struct stat entry {};
     return ::lstat(QFile::encodeName(path).constData(), &entry) != 0 && errno == ENOENT &&
-           CompanionsOf(path).isEmpty();
+           CompanionsOf(path).isEmpty() && LogOwnerOf(path).isEmpty();
+}
+
+QString LogOwnerOf(const QString& path)
+{
+    for (const char* suffix : kCompanions) {
+        const QLatin1String ending(suffix);
+        if (!path.endsWith(ending) || path.size() == ending.size())
+            continue;
+        const QString owner = path.chopped(ending.size());
+        struct stat entry {};
+        // A link counts too: SQLite keeps the log beside the name it opens.
+        if (!owner.endsWith(QLatin1Char('/')) && ::lstat(QFile::encodeName(owner).constData(), &entry) == 0 &&
+            !S_ISDIR(entry.st_mode))
+            return owner;
+    }
+    return {};
 }
 
 Placing PlaceAtFreeName(const QString& finished, const QString& target)
 {
     // Asked just before the rename: what another file left is refused, not
     // moved or removed unasked.
+    if (!LogOwnerOf(target).isEmpty())
+        return Placing::LogName;
     if (!CompanionsOf(target).isEmpty())
         return Placing::Companions;
     const QByteArray from = QFile::encodeName(finished);
@@ -296,6 +316,83 @@ bool FileHold::ReplaceWith(const QString& finished)
         ::unlink(companion.second.constData());
     Release();
     return true;
+}
+
+namespace {
+
+QString (*g_textSource)(int id) = nullptr;
+
+// The language table's ids of the refusals' texts.
+constexpr int kInUseText = 190301;    // "%1" the file
+constexpr int kLogNameText = 220420;  // "%1" the name, "%2" the file it belongs to
+
+QString SourceText(int id, const char* english)
+{
+    const QString text = g_textSource ? g_textSource(id) : QString();
+    return text.isEmpty() ? QString::fromLatin1(english) : text;
+}
+
+bool IsDatabaseFile(const QString& path)
+{
+    static const QByteArray kHeader("SQLite format 3", 16);
+    QByteArray head;
+    return ReadFileHead(path, kHeader.size(), head) && head == kHeader;
+}
+
+}  // namespace
+
+void SetTextSource(QString (*source)(int id))
+{
+    g_textSource = source;
+}
+
+QString InUseText(const QString& file)
+{
+    return SourceText(kInUseText, "The project %1 is open in another program or window. Close it there and try again.")
+        .arg(QFileInfo(file).fileName());
+}
+
+QString LogNameText(const QString& name, const QString& owner)
+{
+    // One pass: a "%2" in the first name is no place for the second.
+    return SourceText(kLogNameText,
+                      "No file can be written as %1: that name belongs to %2, whose log, index or rollback "
+                      "journal goes there, and a file written there would be taken for it or deleted with it. "
+                      "Nothing was changed. Choose another name.")
+        .arg(QFileInfo(name).fileName(), QFileInfo(owner).fileName());
+}
+
+QString LogNameRefusal(const QString& path)
+{
+    // The name as given and, for a link, the file written through it: a
+    // log name reached either way is refused.
+    for (const QString& name : {path, LinkedFile(path)}) {
+        if (const QString owner = LogOwnerOf(name); !owner.isEmpty())
+            return LogNameText(name, owner);
+    }
+    return {};
+}
+
+TargetHold::Outcome TargetHold::Take(const QString& path)
+{
+    m_hold.Release();
+    m_message = LogNameRefusal(path);
+    if (!m_message.isEmpty())
+        return Outcome::LogName;
+    const QString file = LinkedFile(path);
+    switch (m_hold.TakeForReplacing(file)) {
+    case FileHold::Outcome::InUse:
+        // Only a database is a project some program may hold; the locks of
+        // other programs on other files are theirs to mind.
+        if (!IsDatabaseFile(file))
+            return Outcome::Free;
+        m_message = InUseText(file);
+        return Outcome::InUse;
+    default:
+        // No file, or one that cannot be opened: the writer meets and tells
+        // whatever stands in its way.
+        return Outcome::Free;
+    }
 }
 
 void FileHold::Release()

@@ -80,21 +80,66 @@ private:
 QStringList CompanionsOf(const QString& path);
 /// Why a new file is not made at `path`, in the layer's own words.
 QString CompanionsText(const QString& path, const QStringList& companions);
-/// Whether a new file may take the name: no file, link or companion has it.
+/// Whether a new file may take the name: no file, link or companion has it,
+/// and it is no other file's log, index or journal (LogOwnerOf).
 bool NameIsFree(const QString& path);
+/// The file whose log, index or rollback journal SQLite keeps at `path`:
+/// `path` without its "-wal", "-shm" or "-journal", where a file of that
+/// name exists (whether its log exists now or not); else empty. A file
+/// written there would be taken for that file's own, or removed with it.
+QString LogOwnerOf(const QString& path);
 
 /// How a whole new file was given its name.
 enum class Placing {
     Placed,
     NameTaken,   ///< a file has the name
     Companions,  ///< another file's log, index or journal lies beside the name
+    LogName,     ///< the name is another file's log, index or journal (LogOwnerOf)
     Failed,      ///< errno tells why
 };
 /// Gives the whole file `finished` the name `target` in one step, never over
 /// a file of that name, and never beside what another file left there (see
 /// CompanionsOf): SQLite would read that into the new file at its next
-/// open. What lies there stays as it is; so does `finished` where refused.
+/// open; nor at another file's log name. What lies there stays as it is;
+/// so does `finished` where refused.
 Placing PlaceAtFreeName(const QString& finished, const QString& target);
+
+/// @short The name a written file is about to take, checked before anything
+/// is written and held until the file is in its place.
+///
+/// Every writer of whole files asks here first: no file is put in the place
+/// of a project file that a program holds (this process's open project
+/// included), nor at a name that is another file's log, index or journal.
+/// A file there that nobody holds is held as TakeForReplacing holds it, so
+/// that no program opens it before it is replaced. A symbolic link stands
+/// for its target.
+class TargetHold {
+public:
+    enum class Outcome {
+        Free,     ///< write; a file there is held until Release
+        InUse,    ///< a program holds the database file there
+        LogName,  ///< the name is another file's log, index or journal
+    };
+    Outcome Take(const QString& path);
+    /// After a refusal: what the user is told, naming the file.
+    QString Message() const { return m_message; }
+    void Release() { m_hold.Release(); }
+
+private:
+    FileHold m_hold;
+    QString m_message;
+};
+
+/// The language table, seen from below it: the program hands in its own
+/// lookup of texts by id once; without one the refusals are told in English.
+void SetTextSource(QString (*source)(int id));
+/// What the user is told where `file`, a project file, is held by a program.
+QString InUseText(const QString& file);
+/// What the user is told where `name` is `owner`'s log, index or journal.
+QString LogNameText(const QString& name, const QString& owner);
+/// Where `path`, or the file a link there names, is another file's log,
+/// index or journal: what the user is told (LogNameText); else empty.
+QString LogNameRefusal(const QString& path);
 
 /// The file a path names: a symbolic link's target, else the path itself.
 QString LinkedFile(const QString& path);

@@ -7,6 +7,16 @@ CompleteSaveFile::CompleteSaveFile(const QString& name) : QSaveFile(name) {}
 
 CompleteSaveFile::~CompleteSaveFile() = default;
 
+bool CompleteSaveFile::open(OpenMode mode)
+{
+    m_refused = m_target.Take(fileName()) != dao::TargetHold::Outcome::Free;
+    if (m_refused) {
+        setErrorString(m_target.Message());
+        return false;
+    }
+    return QSaveFile::open(mode);
+}
+
 qint64 CompleteSaveFile::writeData(const char* data, qint64 len)
 {
     errno = 0;
@@ -47,9 +57,12 @@ bool CompleteSaveFile::CommitComplete()
         cancelWriting();
         QSaveFile::commit();  // removes the temporary file; answers false
         setErrorString(reason);
+        m_target.Release();
         return false;
     }
-    return QSaveFile::commit();
+    const bool committed = QSaveFile::commit();
+    m_target.Release();
+    return committed;
 }
 
 bool SaveWholeFile(const QString& path, QByteArrayView bytes, QString* error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dao/filehold.h"
+
 #include <QSaveFile>
 
 /// @short A QSaveFile that replaces its target only when every byte written
@@ -15,10 +17,21 @@
 /// (from the first short write on, not only after the commit). Plain commit() is hidden
 /// so that no writer can bypass the check. Written sequentially only (no
 /// seek back).
+///
+/// open() asks first whether the target may be written at all
+/// (dao::TargetHold): a project file that a program holds, or a name that
+/// is another file's log, index or journal, is refused before anything is
+/// written, errorString() then the whole message for the user; the file
+/// there is held until the commit.
 class CompleteSaveFile : public QSaveFile {
 public:
     explicit CompleteSaveFile(const QString& name);
     ~CompleteSaveFile() override;
+
+    bool open(OpenMode mode) override;
+    /// Whether open() refused the target itself, not a failure of the disk:
+    /// no other name for the same file will do either.
+    bool TargetRefused() const { return m_refused; }
 
     /// True when the whole file is in place under its name; false with the
     /// target unchanged.
@@ -31,6 +44,8 @@ private:
     using QSaveFile::commit;
     void NoteCause(int cause);
 
+    dao::TargetHold m_target;
+    bool m_refused = false;
     qint64 m_requested = 0;   // bytes callers asked to write
     bool m_cutShort = false;  // a write took fewer bytes than it was given
     int m_cause = 0;          // errno of the first write the system refused
