@@ -360,12 +360,10 @@ void ProjectController::BackupProject()
     const QString folder = g_qdaOptions.GetString(QdaOption::BackupFolder);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    // Every backup is a file of its own, named by the second it was made;
-    // a second one within the same second is not made.
-    const QString path = QDir(folder).filePath(document->GetProjectName()
-                                               + document->Now().toString(QStringLiteral("_yyyyMMdd-hhmmss"))
-                                               + QStringLiteral(".kv4"));
-    if (QFileInfo::exists(path))
+    // The program names the backup: a name taken by another file's leftovers
+    // is passed by, and a backup of this second is not made again.
+    const QString path = document->MakeBackupPath(folder);
+    if (path.isEmpty())
         return;
     CheckMessageDlg question(m_services.Window());
     question.m_strText = LoadString(AppText::BackupQuestion).arg(days);

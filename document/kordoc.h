@@ -369,8 +369,10 @@ public:
     /// Whole days since the last automatic backup when automatic backups
     /// are on and that many days reach the interval; otherwise 0.
     int GetDaysSinceBackup();
-    /// "<folder>/<project name>_yyyymmdd-hhmmss.kv4" of now, made unique
-    /// when that file exists; empty without engine.
+    /// Where a backup made now goes: "<folder>/<project name>_yyyymmdd-hhmmss.kv4"
+    /// of now, numbered on past a name that another file's log, index or
+    /// journal takes (MakeFreeProjectName). Empty where a backup of this
+    /// second is there already, and without engine.
     QString MakeBackupPath(const QString& folder) const;
     /// The project file's name without folder and extension.
     QString GetProjectName() const;

@@ -13,6 +13,7 @@
 #include "store/replacedfile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -72,5 +73,9 @@ QString CKorDoc::MakeBackupPath(const QString& folder) const
         return {};
     QString path = QDir(folder).filePath(GetProjectName() + Now().toString(QStringLiteral("_yyyyMMdd-hhmmss")) +
                                          QStringLiteral(".kv4"));
+    // Every backup is a file of its own, named by the second it was made: a
+    // second one within that second is not made.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return {};
     return MakeFreeProjectName(path) ? path : QString();
 }

@@ -173,9 +173,10 @@ TEST_F(LeftLogsTest, TheXmlImportsNewProjectPassesByANameWithAnotherFilesLog)
     }
 }
 
-// The timed backup names its copy after the second it is made: refused,
-// it says why, and stays due.
-TEST_F(LeftLogsTest, TheTimedBackupIsRefusedANameWithAnotherFilesLog)
+// The timed backup names its copy after the second it is made: the
+// program chose that name, so it passes by one that another file's
+// leftovers take, as its other names do, and leaves them as they were.
+TEST_F(LeftLogsTest, TheTimedBackupPassesByANameWithAnotherFilesLog)
 {
     ShowFrame();
     OpenOwnProject();
@@ -193,12 +194,17 @@ TEST_F(LeftLogsTest, TheTimedBackupIsRefusedANameWithAnotherFilesLog)
         WhenModalShows([](QWidget* modal) {
             QTest::mouseClick(FindControl(modal, CheckMessageDlg::kOkId), Qt::LeftButton);
         });
+        ASSERT_TRUE(document.WriteSettingString(QStringLiteral("AutoBackup"), QStringLiteral("20240501")));
         frame->Project().BackupProject();
-        EXPECT_EQ(messages.texts,
-                  QStringList{LoadString(StoreText::CompanionsLeft)
-                                  .arg(backup, QString::fromLatin1(c.companions).replace(QLatin1String("Gone.kv4"),
-                                                                                         backup))});
-        EXPECT_EQ(FilesOf(folder), left);
-        EXPECT_EQ(document.GetDaysSinceBackup(), 19) << "a refused backup is no backup";
+        EXPECT_EQ(messages.texts, QStringList{LoadString(AppText::BackupDone).arg(folder)});
+        QMap<QString, QString> after = FilesOf(folder);
+        const QString made = QStringLiteral("Open_20240520-093005(1).kv4");
+        EXPECT_TRUE(after.remove(made)) << after.keys().join(u' ').toStdString();
+        EXPECT_EQ(after, left);
+        EXPECT_EQ(testutil::AskTheSqliteShell({QDir(folder).filePath(made),
+                                               QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM sqlite_master "
+                                                              "WHERE name='LeftBehind';")}),
+                  "0 ok\n0\n");
+        EXPECT_EQ(document.GetDaysSinceBackup(), 0);
     }
 }

@@ -98,10 +98,14 @@ TEST_F(BackupTest, BackupNamesCarryTheProjectNameAndTheTimeAndNeverRepeat)
     EXPECT_EQ(first, folder + QStringLiteral("/Projekt Ä_20240309-071502.kv4"));
     QString error;
     ASSERT_TRUE(doc.BackupProject(first, error)) << error.toStdString();
-    EXPECT_EQ(doc.MakeBackupPath(folder), folder + QStringLiteral("/Projekt Ä_20240309-071502(1).kv4"));
-    // The journal another file left beside a name takes that name too.
-    ASSERT_TRUE(testutil::WriteFile(folder + QStringLiteral("/Projekt Ä_20240309-071502(1).kv4-journal"), "x"));
-    EXPECT_EQ(doc.MakeBackupPath(folder), folder + QStringLiteral("/Projekt Ä_20240309-071502(2).kv4"));
+    EXPECT_EQ(doc.MakeBackupPath(folder), QString()) << "one backup a second";
+    // A name with another file's journal beside it is passed by, as is one
+    // a file has.
+    now = kNow.addSecs(1);
+    const QString next = folder + QStringLiteral("/Projekt Ä_20240309-071503");
+    ASSERT_TRUE(testutil::WriteFile(next + QStringLiteral(".kv4-journal"), "x"));
+    ASSERT_TRUE(testutil::WriteFile(next + QStringLiteral("(1).kv4"), "x"));
+    EXPECT_EQ(doc.MakeBackupPath(folder), next + QStringLiteral("(2).kv4"));
 }
 
 TEST_F(BackupTest, DaysSinceTheLastBackupCountOnlyWhenTheIntervalIsReached)
