@@ -190,14 +190,13 @@ void ContextCommands::ExportCodingsToExchange(CKorDoc& document, int id)
     QString path = PromptForFileOfType(m_document, proposed, ProjectFileType::SaveExchange);
     if (path.isEmpty())
         return;
-    const QString chosen = path;
     path = WithSuffix(path, QStringLiteral(".kex"));
-    if (!MayWriteCompletedName(chosen, path))
+    if (!MayReplaceFile(path))
         return;
     BeginWait();
     ::ShowWaitWindow(LoadString(ExchangeText::ExportWaiting));
     ExportToExchange(document, path, [&](ITeamExchangeService& exchange, QString& error) {
-        // The prompt asked before a file of that name is replaced.
+        // Asked above before a file of that name is replaced.
         return exchange.ExportDocumentsToExchange(document, path, ExchangeWrite::ReplaceFile, scope,
                                                   scope ? item : 0, sourceText, sourceGroup, error);
     });
@@ -234,9 +233,8 @@ void ContextCommands::ExportCodeSystemToExchange(CKorDoc& document)
         PromptForFileOfType(m_document, LoadString(ExchangeText::CodeSystemName), ProjectFileType::SaveCodeSystemExchange);
     if (path.isEmpty())
         return;
-    const QString chosen = path;
     path = WithSuffix(path, QStringLiteral(".ktr"));
-    if (!MayWriteCompletedName(chosen, path))
+    if (!MayReplaceFile(path))
         return;
     const QList<qint32> codes = document.GetQueries().Keys(ObjectKind::Codes);
     BeginWait();

@@ -70,12 +70,20 @@ bool IsProjectTarget(int fileType)
            || fileType == ProjectFileType::SaveProject;
 }
 
+// The exchange files get their type whatever name was typed: their
+// commands ask before the file so named is replaced, not the prompt.
+bool GetsItsOwnType(int fileType)
+{
+    return fileType == ProjectFileType::SaveExchange || fileType == ProjectFileType::SaveCodeSystemExchange;
+}
+
 }  // namespace
 
 QString PromptForFileOfType(const CKorDoc* document, const QString& fileName, int fileType)
 {
     FilePrompt prompt;
     prompt.path = fileName;
+    prompt.askBeforeReplacing = !GetsItsOwnType(fileType);
     for (const PromptKind& kind : kPromptKinds) {
         if (kind.code != fileType)
             continue;

@@ -25,6 +25,10 @@ struct FilePrompt {
     QString filter;
     QString path;
     QString defaultSuffix;
+    /// A save prompt asks before the chosen file is replaced; a caller that
+    /// gives the name a type of its own afterwards asks itself, naming the
+    /// file it will write (MayReplaceFile), and the prompt asks nothing.
+    bool askBeforeReplacing = true;
 };
 
 /// @short What a file prompt answered: the chosen paths (empty when

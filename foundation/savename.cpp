@@ -8,8 +8,13 @@
 
 bool MayWriteCompletedName(const QString& chosen, const QString& completed)
 {
-    const QFileInfo target(completed);
-    if (completed == chosen || !target.exists())
+    return completed == chosen || MayReplaceFile(completed);
+}
+
+bool MayReplaceFile(const QString& path)
+{
+    const QFileInfo target(path);
+    if (!target.exists() && !target.isSymLink())
         return true;
     return AskYesNo(LoadString(FoundationText::ReplaceExistingFile).arg(target.fileName()));
 }

@@ -130,6 +130,7 @@ FilePromptAnswer CMessageBoxService::PromptFilesWithFilter(const FilePrompt& pro
     case FilePromptKind::SaveFile:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !prompt.askBeforeReplacing);
         break;
     case FilePromptKind::Folder:
         dialog.setFileMode(QFileDialog::Directory);

@@ -1184,13 +1184,16 @@ void ModelerCanvas::ExportImage()
     prompt.kind = FilePromptKind::SaveFile;
     prompt.title = LoadString(VisualText::ExportTitle);
     prompt.filter = QStringLiteral("JPEG (*.jpg);;BMP (*.bmp);;SVG (*.svg)");
-    // No default suffix: a name without one takes the chosen filter's.
+    // No default suffix: a name without one takes the chosen filter's. A
+    // name of another type gets the picture's too, so the window, not the
+    // dialog, asks before the file it writes is replaced.
+    prompt.askBeforeReplacing = false;
     const FilePromptAnswer chosen = PromptForFilesWithFilter(prompt);
     if (chosen.paths.isEmpty())
         return;
     QString path = chosen.paths.front();
     const ModelPictureFormat format = ExportFormatForName(path, chosen.filter);
-    if (!MayWriteCompletedName(chosen.paths.front(), path))
+    if (!MayReplaceFile(path))
         return;
     ModelExportResult result = ModelExportResult::Written;
     {

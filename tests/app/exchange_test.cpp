@@ -286,8 +286,8 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Codes.ktr"))));
 
     // A file of the chosen name is replaced whatever it held, once the
-    // prompt asked: an old database becomes an exchange file, without a
-    // message, by a document export and by a code system export.
+    // command asked: an old database becomes an exchange file, without
+    // another message, by a document export and by a code system export.
     const QByteArray oldDatabase = QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(2028, '\0');
     const struct {
         const char* file;
@@ -308,8 +308,10 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
         file.close();
         messages.texts.clear();
         messages.files.append({path});
+        messages.AddAnswers({MessageAnswer::Yes});
         Choose(refusal.kind, refusal.item, refusal.command, refusal.pane);
-        EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+        EXPECT_EQ(messages.texts,
+                  QStringList{LoadString(FoundationText::ReplaceExistingFile).arg(QLatin1String(refusal.file))});
         QString type;
         EXPECT_TRUE(ProjectDataEngine::ReadDataType(path, type));
         EXPECT_EQ(type, QStringLiteral("EXCHANGE"));
@@ -337,8 +339,8 @@ TEST_F(ExchangeCommandsTest, CodingsGoOutAndComeBackThroughTheMenus)
     EXPECT_EQ(db().GetRowCount(ObjectKind::Codes), 1);
 }
 
-// The file dialog asks before it replaces the name typed; the extension
-// added afterwards names another file, which is asked about again.
+// The file dialog asks nothing; the command asks before it replaces the
+// file it writes, the name typed with its extension added.
 TEST_F(ExchangeCommandsTest, ANameCompletedWithItsExtensionAsksBeforeReplacingThatFile)
 {
     ShowFrame();

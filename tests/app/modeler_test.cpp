@@ -856,8 +856,9 @@ TEST_F(ModelerTest, ADocumentAddedAgainGainsTheLinksOfItsProjectLinks)
     EXPECT_EQ(canvas->Core().Model().Links.size(), 1u);
 }
 
-// The file dialog asks before it replaces the name typed; the extension the
-// window adds afterwards names another file, which is asked about again.
+// A name completed with the extension the window adds names another file
+// than the one typed: the window asks before it replaces the file it
+// writes.
 TEST_F(ModelerTest, ANameCompletedWithItsExtensionAsksBeforeReplacingThatFile)
 {
     ASSERT_TRUE(Open());
@@ -891,15 +892,20 @@ TEST_F(ModelerTest, ANameCompletedWithItsExtensionAsksBeforeReplacingThatFile)
         EXPECT_EQ(testutil::ReadFile(written) == mine, c.answer == MessageAnswer::No);
         EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(c.typed))));
     }
-    // A name the dialog itself asked about is not asked about twice.
+    // A picture's name kept as typed is asked about once, by the window: the
+    // dialog asks nothing of the pictures.
     const QString kept = dir.file(QStringLiteral("kept.svg"));
     ASSERT_TRUE(testutil::WriteFile(kept, mine));
     messages.texts.clear();
+    messages.prompts.clear();
     messages.files.append({kept});
     messages.filters.append(1);
+    messages.AddAnswers({MessageAnswer::Yes});
     ClickModelerMenu(0, ModelerCommand::ExportPicture);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    ASSERT_EQ(messages.prompts.size(), 1);
+    EXPECT_FALSE(messages.prompts[0].askBeforeReplacing);
+    EXPECT_EQ(messages.texts, QStringList{LoadString(FoundationText::ReplaceExistingFile).arg(QStringLiteral("kept.svg"))});
     EXPECT_TRUE(testutil::ReadFile(kept).startsWith("<?xml"));
 }
 
