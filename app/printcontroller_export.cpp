@@ -52,6 +52,7 @@ constexpr int FilterText = SharedText::FilterText;
 constexpr int NumberedParagraphs = 101020;
 constexpr int ActivatedOnly = SharedText::OnlyActivatedDocumentsAndCodes;
 constexpr int NoContent = 200009;
+constexpr int TypeNotOffered = 220421;
 }  // namespace ExportCommandText
 
 constexpr int kFirstExportCommand = 612;
@@ -124,6 +125,19 @@ void ShowNotWritten(const QString& path, const QString& reason)
                 MessageKind::Error);
 }
 
+/// Whether the export writes files of the chosen name's type; where it
+/// does not, the user hears that nothing was written, and the type is not
+/// kept for the next export.
+bool WritesType(const QString& path, std::initializer_list<const char*> types)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    for (const char* type : types)
+        if (extension == QLatin1String(type))
+            return true;
+    ShowNotWritten(path, LoadString(ExportCommandText::TypeNotOffered).arg(extension));
+    return false;
+}
+
 /// The hourglass after the file dialog has gone from the screen.
 void WaitWithCursor()
 {
@@ -172,19 +186,17 @@ void PrintController::ExportTree(int id)
                                                                                : QList{Entry::Excel, Entry::Rtf};
     const QString title = LoadString(id == 612 ? ExportCommandText::DocumentSystem : ExportCommandText::CodeSystem);
     const QString path = AskExportFile(title, entries, type);
-    if (path.isEmpty())
+    if (path.isEmpty() || !WritesType(path, {"xls", "xlsx", "rtf"}))
         return;
     WaitWithCursor();
     RememberType(section, path);
     const QString extension = QFileInfo(path).suffix().toLower();
     QString error;
     QString saved;
-    if (IsExcel(extension) || extension == u"rtf") {
-        if (tree->ExportToExcel(path, memos, IsExcel(extension), false, &saved, &error))
-            TableExports::OpenResult(saved);
-        else if (!error.isEmpty())
-            ShowNotWritten(path, error);
-    }
+    if (tree->ExportToExcel(path, memos, IsExcel(extension), false, &saved, &error))
+        TableExports::OpenResult(saved);
+    else if (!error.isEmpty())
+        ShowNotWritten(path, error);
     EndWait();
 }
 
@@ -204,7 +216,7 @@ void PrintController::ExportSegments(CKorDoc& document)
     else if (type.compare(u"htm", Qt::CaseInsensitive) == 0)
         entries = {Entry::Html, Entry::Excel, Entry::Rtf};
     const QString path = AskExportFile(LoadString(ExportCommandText::Segments), entries, type);
-    if (path.isEmpty())
+    if (path.isEmpty() || !WritesType(path, {"xls", "xlsx", "htm", "rtf"}))
         return;
     WaitWithCursor();
     RememberType(section, path);

@@ -11,6 +11,7 @@
 #include "app/listwindows.h"
 #include "app/framefixture.h"
 #include "browser/textcoderwindow.h"
+#include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"
 #include "foundation/workbook.h"
 #include "panes/objectlistctrl.h"
@@ -150,12 +151,22 @@ TEST_F(ExportCommandsTest, TheRememberedTypeComesFirst)
 
 TEST_F(ExportCommandsTest, AnExtensionOutsideTheOfferedTypes)
 {
-    // The segments pane writes nothing but remembers the type.
-    const QString doc = dir.file(QStringLiteral("segments.doc"));
-    messages.files.append({doc});
-    ClickExport(616);
-    EXPECT_FALSE(QFile::exists(doc));
-    EXPECT_EQ(Remembered(QStringLiteral("SegmentsCtrl")), QStringLiteral("doc"));
+    // The segments pane and the code system write nothing, say so, and
+    // keep the type they had.
+    for (const auto& [command, section] : {std::pair{616, "SegmentsCtrl"}, std::pair{613, "CodewordsCtrl"}}) {
+        SCOPED_TRACE(command);
+        const QString doc = dir.file(QStringLiteral("written.doc"));
+        const QString kept = Remembered(QLatin1String(section));
+        messages.texts.clear();
+        messages.files.append({doc});
+        if (command == 613)
+            messages.AddAnswers({MessageAnswer::No});  // without memos
+        ClickExport(command);
+        EXPECT_FALSE(QFile::exists(doc));
+        EXPECT_EQ(messages.texts.last(),
+                  LoadString(ExportText::NotWritten).arg(QStringLiteral("written.doc"), LoadString(220421).arg(QStringLiteral("doc"))));
+        EXPECT_EQ(Remembered(QLatin1String(section)), kept);
+    }
     // The code matrix writes it as text after the Unicode question.
     const QString matrix = dir.file(QStringLiteral("matrix.dat"));
     messages.files.append({matrix});
