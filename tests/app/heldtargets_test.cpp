@@ -3,20 +3,42 @@
 // refused with the "in use" message before anything is written, and the
 // holder's file, its log and its later commits stay whole. A file nobody
 // holds is replaced whole, without the log and index of the file it
-// replaces.
+// replaces. Every other writer of the frame (exports, lists, prints, the
+// exchange file) spares a held project, this window's own included, and
+// the names of a project's log, index and journal.
 
 #include "app/appids.h"
+#include "app/baseview.h"
+#include "app/listwindows.h"
+#include "app/panecontroller.h"
+#include "browser/textcoderwindow.h"
 #include "common/childreport.h"
+#include "common/leftcompanions.h"
+#include "common/sqliteshell.h"
+#include "exchange/tableexports.h"
+#include "exchange/teamexchange.h"
 #include "foundation/stringstore.h"
 #include "mergefixture.h"
+#include "panes/listids.h"
+#include "panes/objectlistctrl.h"
+#include "panes/objectlistwindow.h"
+#include "panes/treepanewindow.h"
 #include "store/projectdataengine.h"
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
+#include "ui/printengine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <iostream>
 #include <string>
@@ -169,4 +191,292 @@ TEST_F(HeldTargetTest, AReplacedProjectTakesItsLogAndIndexWithIt)
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.replaced-*"), QStringLiteral("*.new-*")}),
                   QStringList());
     }
+}
+
+namespace {
+
+/// Every entry of a folder but the program's profile: the file it is and
+/// its bytes' digest.
+QMap<QString, QString> EntriesOf(const QString& folder)
+{
+    QMap<QString, QString> entries;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name == QLatin1String("KORVAN10.ini"))
+            continue;
+        const QString path = dir.filePath(name);
+        struct stat entry {};
+        ::lstat(QFile::encodeName(path).constData(), &entry);
+        entries.insert(name, QStringLiteral("%1 %2").arg(qulonglong(entry.st_ino)).arg(testutil::Digest(path)));
+    }
+    return entries;
+}
+
+/// The file each entry is, without its bytes.
+QMap<QString, QString> InodesOf(const QMap<QString, QString>& entries)
+{
+    QMap<QString, QString> inodes;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        inodes.insert(it.key(), it.value().section(u' ', 0, 0));
+    return inodes;
+}
+
+class WrittenTargetTest : public HeldTargetTest {
+protected:
+    void SetUp() override
+    {
+        HeldTargetTest::SetUp();
+        TableExports::SetOpener({});
+        TextCoderWindow::SetOpenSavedDocuments(false);
+        ObjectListCtrl::SetOpenExportedFiles(false);
+        g_program.DocumentsFolder = dir.path();
+        g_program.ExportFolder = dir.path();
+        g_program.ProgramFolder = QStringLiteral(KORVAN_BIN_DIR) + u'/';
+        document.SetExportService(&exports);
+        exchange.SetProtocolFolder(dir.path());
+        document.SetExchangeService(&exchange);
+        m_printDialog = SetPrintDialogRunner([this](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printTo);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->ListWindows().CloseAll();
+        SetPrintDialogRunner(std::move(m_printDialog));
+        HeldTargetTest::TearDown();
+        document.SetExportService(nullptr);
+        document.SetExchangeService(nullptr);
+    }
+    void ClickExport(int command)
+    {
+        ClickSubmenuCommand(*frame, kFileMenu, LoadString(200006), command);
+        QCoreApplication::processEvents();
+    }
+    void ShowInBrowser(qint32 id)
+    {
+        ClickCommandIn(RightClick(ObjectKind::Documents, id, PaneControlId::DocumentTree), 20024);
+        QCoreApplication::processEvents();
+        ASSERT_NE(frame->BrowserWindow(), nullptr);
+    }
+
+    TableExports exports;
+    TeamExchange exchange;
+    QString printTo;
+
+private:
+    PrintDialogRunner m_printDialog;
+};
+
+}  // namespace
+
+// Every writer of the frame was aimed at a project's own files: an export
+// renamed its file over the open project, over a project another program
+// held, over the open project's live log, or wrote at a closed project's log
+// name, which SQLite then took for that project's log. Each is refused and
+// told before anything is written; every file there keeps its bytes and is
+// the same file; the open project and the held one go on and keep every
+// edit made before and after.
+TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
+{
+    ShowFrame();
+    const QString open = MakeProject(QStringLiteral("Open.kv4"));
+    OpenThroughMenu(open);
+    ASSERT_EQ(OpenPath(), open);
+    ASSERT_GT(document.NewDocumentGroupNamed(QStringLiteral("Before")), 0);
+    const qint32 anna = document.NewDocument(0, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Hello there")}), {});
+    CodeRecord code;
+    code.name = QStringLiteral("Greeting");
+    ASSERT_GT(document.NewCode(code), 0);
+    ShowInBrowser(anna);
+    const QString held = MakeProject(QStringLiteral("Held.kv4"));
+    const QString closed = MakeProject(QStringLiteral("Closed.kv4"));
+    Holder holder(held);
+    ASSERT_TRUE(QFileInfo::exists(open + QStringLiteral("-wal")));
+
+    const QString inUse = LoadString(StoreText::ProjectInUse);
+    const QString logName = LoadString(220420);
+    const struct {
+        const char* name;
+        QString path;
+        QString said;  // the refusal the writers that reach a file tell
+    } targets[] = {
+        {"the open project", open, inUse.arg(QStringLiteral("Open.kv4"))},
+        {"a project another program holds", held, inUse.arg(QStringLiteral("Held.kv4"))},
+        {"the open project's log", open + QStringLiteral("-wal"), logName.arg(QStringLiteral("Open.kv4-wal"), QStringLiteral("Open.kv4"))},
+        {"a closed project's log name", closed + QStringLiteral("-wal"),
+         logName.arg(QStringLiteral("Closed.kv4-wal"), QStringLiteral("Closed.kv4"))},
+        {"a closed project's journal name", closed + QStringLiteral("-journal"),
+         logName.arg(QStringLiteral("Closed.kv4-journal"), QStringLiteral("Closed.kv4"))},
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString& target)> write;
+        bool choosesByType;     // writes only the types it offers, and says so first
+        bool promptKnowsOpen = false;  // its prompt refuses the open project itself
+    } writers[] = {
+        {"Code matrix…",
+         [this](const QString& target) {
+             messages.files.append({target});
+             messages.AddAnswers({MessageAnswer::Yes});  // Unicode
+             ClickExport(619);
+         },
+         false},
+        {"Document in the browser…",
+         [this](const QString& target) {
+             messages.files.append({target});
+             messages.AddAnswers({MessageAnswer::No});  // not numbered
+             ClickExport(614);
+         },
+         false},
+        {"Code system…",
+         [this](const QString& target) {
+             messages.files.append({target});
+             messages.AddAnswers({MessageAnswer::No});  // without memos
+             ClickExport(613);
+         },
+         true},
+        {"Retrieved segments…",
+         [this](const QString& target) {
+             messages.files.append({target});
+             ClickExport(616);
+         },
+         true},
+        {"the list of codes",
+         [this](const QString& target) {
+             ASSERT_TRUE(frame->ListWindows().OnCommand(ListWindowCommand::CodesList));
+             ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Codes);
+             ASSERT_NE(list, nullptr);
+             messages.files.append({target});
+             messages.AddAnswers({MessageAnswer::Yes});  // Unicode
+             QWidget* button = list->ToolBar()->widgetForAction(list->Action(ListCommand::Export));
+             ASSERT_NE(button, nullptr);
+             QTest::mouseClick(button, Qt::LeftButton);
+             QCoreApplication::processEvents();
+         },
+         false},
+        {"a print into a file",
+         [this](const QString& target) {
+             printTo = target;
+             QToolButton* button = frame->Panes().ViewAt(PaneController::Blau)->PaneButton(TreePaneWindow::Print);
+             ASSERT_NE(button, nullptr);
+             QTest::mouseClick(button, Qt::LeftButton);
+             QCoreApplication::processEvents();
+         },
+         false},
+        {"Save a copy…",
+         [this](const QString& target) {
+             messages.files.append({target});
+             ClickMenuCommand(*frame, kFileMenu, CommandId::BackupProject);
+         },
+         false, true},
+        {"New project…",
+         [this](const QString& target) {
+             messages.files.append({target});
+             ClickMenuCommand(*frame, kFileMenu, CommandId::NewProject);
+         },
+         false, true},
+    };
+    int edits = 0;
+    for (const auto& target : targets) {
+        for (const auto& writer : writers) {
+            SCOPED_TRACE(testing::Message() << writer.name << " onto " << target.name);
+            const QMap<QString, QString> before = EntriesOf(dir.path());
+            messages.texts.clear();
+            writer.write(target.path);
+            // Told once, naming the file, and nothing asked that is left.
+            ASSERT_FALSE(messages.texts.isEmpty());
+            const QString told = messages.texts.last();
+            EXPECT_TRUE(told.contains(QFileInfo(target.path).fileName())) << told.toStdString();
+            // The open project is refused by the prompt of the project
+            // commands; the other writers meet the guard beneath them.
+            if (!writer.choosesByType && !(writer.promptKnowsOpen && target.path == open)) {
+                EXPECT_TRUE(told.contains(target.said)) << told.toStdString();
+            }
+            EXPECT_EQ(OpenPath(), open);
+            // Only this program's own writes change its project, which
+            // stays the same file, as its log does.
+            QMap<QString, QString> after = EntriesOf(dir.path());
+            EXPECT_EQ(InodesOf(after), InodesOf(before));
+            for (const QString& own : {QStringLiteral("Open.kv4"), QStringLiteral("Open.kv4-wal")}) {
+                after.remove(own);
+            }
+            QMap<QString, QString> unchanged = before;
+            unchanged.remove(QStringLiteral("Open.kv4"));
+            unchanged.remove(QStringLiteral("Open.kv4-wal"));
+            EXPECT_EQ(after, unchanged);
+            ASSERT_GT(document.NewDocumentGroupNamed(QStringLiteral("After %1").arg(++edits)), 0);
+        }
+    }
+    holder.MakeGroup("After");
+    holder.Kill();
+    EXPECT_EQ(GroupsOf(held), (QStringList{QStringLiteral("After"), QStringLiteral("Before")}));
+
+    // Closed and opened again, the project has every edit.
+    OpenThroughMenu(closed);
+    ASSERT_EQ(OpenPath(), closed);
+    EXPECT_EQ(testutil::AskTheSqliteShell({open, QStringLiteral("PRAGMA integrity_check;")}), "0 ok\n");
+    OpenThroughMenu(open);
+    ASSERT_EQ(OpenPath(), open);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::DocumentGroups), 1 + edits);
+    EXPECT_EQ(db().GetRowCount(ObjectKind::Documents), 1);
+    EXPECT_FALSE(QFileInfo::exists(closed + QStringLiteral("-journal")));
+}
+
+// The exchange file takes its type whatever name was typed: the prompt asks
+// nothing, and the command asks before it replaces the file it will write,
+// naming that file. A name with that type that is a held project is refused
+// as in use.
+TEST_F(WrittenTargetTest, TheExchangeFileAsksOfTheFileItWritesAndSparesAHeldProject)
+{
+    ShowFrame();
+    const QString open = MakeProject(QStringLiteral("Open.kv4"));
+    OpenThroughMenu(open);
+    const qint32 group = document.NewDocumentGroupNamed(QStringLiteral("Interviews"));
+    ASSERT_GT(document.NewDocument(group, QStringLiteral("Anna"), doctest::RtfOf({QStringLiteral("Work")}), {}), 0);
+    const QString team = MakeProject(QStringLiteral("Team.kex"));
+    Holder holder(team);
+    const QMap<QString, QString> before = EntriesOf(dir.path());
+
+    // Typed as the open project's name: nothing is asked of the open
+    // project, and the file written is the exchange file beside it.
+    messages.texts.clear();
+    messages.files.append({open});
+    ClickCommandIn(RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree), 20125);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(messages.prompts.isEmpty());
+    EXPECT_FALSE(messages.prompts.last().askBeforeReplacing);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    QString type;
+    EXPECT_TRUE(ProjectDataEngine::ReadDataType(open + QStringLiteral(".kex"), type));
+    EXPECT_EQ(type, QStringLiteral("EXCHANGE"));
+
+    // Again: now the command asks, naming the file it writes.
+    messages.files.append({open});
+    messages.AddAnswers({MessageAnswer::No});
+    ClickCommandIn(RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree), 20125);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.texts, QStringList{LoadString(FoundationText::ReplaceExistingFile).arg(QStringLiteral("Open.kv4.kex"))});
+
+    // A held project that carries the exchange type.
+    messages.texts.clear();
+    messages.files.append({team});
+    messages.AddAnswers({MessageAnswer::Yes});
+    ClickCommandIn(RightClick(ObjectKind::DocumentGroups, group, PaneControlId::DocumentTree), 20125);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.texts, (QStringList{LoadString(FoundationText::ReplaceExistingFile).arg(QStringLiteral("Team.kex")),
+                                           LoadString(StoreText::ProjectInUse).arg(QStringLiteral("Team.kex"))}));
+    QMap<QString, QString> after = EntriesOf(dir.path());
+    after.remove(QStringLiteral("Open.kv4"));
+    after.remove(QStringLiteral("Open.kv4-wal"));
+    after.remove(QStringLiteral("Open.kv4.kex"));
+    QMap<QString, QString> unchanged = before;
+    unchanged.remove(QStringLiteral("Open.kv4"));
+    unchanged.remove(QStringLiteral("Open.kv4-wal"));
+    EXPECT_EQ(after, unchanged);
+    holder.MakeGroup("After");
+    holder.Kill();
+    EXPECT_EQ(GroupsOf(team), (QStringList{QStringLiteral("After"), QStringLiteral("Before")}));
 }
