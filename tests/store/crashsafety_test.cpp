@@ -15,6 +15,7 @@
 #include "common/childreport.h"
 #include "common/eventwait.h"
 #include "common/scriptedmessages.h"
+#include "common/stringtable.h"
 #include "common/testutil.h"
 #include "document/codingrecord.h"
 #include "document/documentedits.h"
@@ -157,10 +158,7 @@ TEST(CrashSafety, EveryCommittedChangeSurvivesAKill)
     const QString path = dir.file(QStringLiteral("crash.kv4"));
     const QString copy = dir.file(QStringLiteral("opened by the program.kv4"));
     // The document's messages come from the language table.
-    struct Strings {
-        Strings() { EXPECT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1)); }
-        ~Strings() { g_pStringStore->Close(); }
-    } strings;
+    const testutil::OpenStringTable strings;
     Expected expected;
     {
         Project p;
@@ -476,10 +474,7 @@ namespace {
 void KillAfterEachRoute(const std::vector<Repairs>& cases)
 {
     testutil::TempDir dir;
-    struct Strings {
-        Strings() { EXPECT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1)); }
-        ~Strings() { g_pStringStore->Close(); }
-    } strings;
+    const testutil::OpenStringTable strings;
     testutil::ScriptedMessages messages;
     const QString made = dir.file(QStringLiteral("made.kv4"));
     const QString converted = dir.file(QStringLiteral("converted.kv4"));

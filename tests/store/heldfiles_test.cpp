@@ -9,6 +9,7 @@
 #include "common/eventwait.h"
 #include "common/scriptedmessages.h"
 #include "common/sqliteshell.h"
+#include "common/stringtable.h"
 #include "common/testutil.h"
 #include "document/kordoc.h"
 #include "foundation/stringstore.h"
@@ -40,13 +41,6 @@ constexpr char kCounterKey[] = "held counter";
 // The user the tests become where they run as root.
 constexpr uid_t kOtherUser = 65534;
 
-/// The language table, for what the user is told, while it lives.
-struct Strings {
-    Strings() { EXPECT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1)); }
-    ~Strings() { g_pStringStore->Close(); }
-    Strings(const Strings&) = delete;
-    Strings& operator=(const Strings&) = delete;
-};
 
 /// Every file of a folder and its bytes.
 QMap<QString, QByteArray> FilesOf(const QString& folder)
@@ -150,7 +144,7 @@ TEST(HeldFiles, DISABLED_HoldsTheProject)
 // file reads every commit, also one in the log beside another name.
 TEST(HeldFiles, ALookAtAHeldProjectIsRefusedByEveryNameAndAFreeOneReadsEveryCommit)
 {
-    const Strings strings;
+    const testutil::OpenStringTable strings;
     const struct {
         const char* name;
         std::function<bool(const QString& file, const QString& scratch, QString& counter)> look;
@@ -254,7 +248,7 @@ TEST(HeldFiles, DISABLED_OpensAsAUserWhoMayNotWriteIt)
 {
     const QString path = qEnvironmentVariable(kFileVariable);
     ASSERT_FALSE(path.isEmpty());
-    const Strings strings;  // read before the language table may be out of reach
+    const testutil::OpenStringTable strings;  // read before the language table may be out of reach
     if (::geteuid() == 0) {
         ASSERT_EQ(::setgroups(0, nullptr), 0);
         ASSERT_EQ(::setgid(kOtherUser), 0);
@@ -274,7 +268,7 @@ TEST(HeldFiles, DISABLED_OpensAsAUserWhoMayNotWriteIt)
 // a readonly database". The message names the cause; nothing changes.
 TEST(HeldFiles, AProjectTheUserMayNotWriteIsRefusedWithThatCause)
 {
-    const Strings strings;
+    const testutil::OpenStringTable strings;
     const struct {
         const char* name;
         bool folder;  // else the file itself may not be written
@@ -319,7 +313,7 @@ TEST(HeldFiles, AProjectTheUserMayNotWriteIsRefusedWithThatCause)
 // locks, so that a second open by either name is refused.
 TEST(HeldFiles, AProjectReachedThroughASymbolicLinkOpensAndIsHeldAsItsTarget)
 {
-    const Strings strings;
+    const testutil::OpenStringTable strings;
     testutil::TempDir dir;
     ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("real"))));
     const QString target = dir.file(QStringLiteral("real/project.kv4"));

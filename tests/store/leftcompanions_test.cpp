@@ -7,6 +7,7 @@
 #include "projectfixture.h"
 
 #include "common/leftcompanions.h"
+#include "common/stringtable.h"
 #include "common/testutil.h"
 #include "foundation/stringstore.h"
 #include "store/replacedfile.h"
@@ -22,13 +23,6 @@ using testutil::LeftBy;
 
 namespace {
 
-/// The language table, for what the user is told, while it lives.
-struct Strings {
-    Strings() { EXPECT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1)); }
-    ~Strings() { g_pStringStore->Close(); }
-    Strings(const Strings&) = delete;
-    Strings& operator=(const Strings&) = delete;
-};
 
 QString Expected(const QString& path, const QMap<QString, QString>& left)
 {
@@ -52,7 +46,7 @@ QStringList Entries(const QString& folder)
 
 TEST(LeftCompanions, EveryWayToMakeAProjectFileRefusesANameWithAnotherFilesCompanions)
 {
-    const Strings strings;
+    const testutil::OpenStringTable strings;
     testutil::TempDir dir;
     Project open;
     ASSERT_TRUE(open.Create(dir.file(QStringLiteral("open.kv4"))));
@@ -108,7 +102,7 @@ TEST(LeftCompanions, EveryWayToMakeAProjectFileRefusesANameWithAnotherFilesCompa
 // is whole: the file does not take the name then, and what lies there stays.
 TEST(LeftCompanions, ALogLeftAfterTheNameWasFoundFreeKeepsTheNewFileFromIt)
 {
-    const Strings strings;
+    const testutil::OpenStringTable strings;
     testutil::TempDir dir;
     const QString target = dir.file(QStringLiteral("new.kv4"));
     const QString finished = dir.file(QStringLiteral("finished.kv4"));

@@ -20,6 +20,7 @@
 #include "common/eventwait.h"
 #include "common/heldlocks.h"
 #include "common/scriptedmessages.h"
+#include "common/stringtable.h"
 #include "common/testutil.h"
 #include "document/kordoc.h"
 #include "foundation/stringstore.h"
@@ -80,13 +81,6 @@ QStringList RemovedFilesHeldBy(qint64 pid, const QString& project)
     return removed;
 }
 
-/// The language table, for what the user is told, while it lives.
-struct Strings {
-    Strings() { EXPECT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1)); }
-    ~Strings() { g_pStringStore->Close(); }
-    Strings(const Strings&) = delete;
-    Strings& operator=(const Strings&) = delete;
-};
 
 void StartChild(QProcess& child, const QString& test, const QString& path, quint32 seed)
 {
@@ -194,7 +188,7 @@ TEST(SecondOpen, DISABLED_SecondProgramOpens)
 {
     const QString path = qEnvironmentVariable(kFileVariable);
     ASSERT_FALSE(path.isEmpty());
-    const Strings strings;
+    const testutil::OpenStringTable strings;
     QStringList told;
     const bool opened = OpenAsTheProgramDoes(path, &told);
     for (const QString& text : std::as_const(told))
@@ -231,7 +225,7 @@ TEST(SecondOpen, ASecondStartIsRefusedAfterTheHolderLookedAtItsFile)
     ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     const QByteArray said = second.readAllStandardOutput();
     EXPECT_TRUE(said.contains("SECOND 0\n")) << said.toStdString();
-    const Strings strings;
+    const testutil::OpenStringTable strings;
     const QString inUse = LoadString(StoreText::ProjectInUse).arg(QFileInfo(path).fileName());
     EXPECT_TRUE(said.contains("TOLD " + inUse.toUtf8() + '\n')) << said.toStdString();
 

@@ -8,6 +8,7 @@
 #include "projectfixture.h"
 
 #include "common/childreport.h"
+#include "common/stringtable.h"
 #include "common/testutil.h"
 #include "foundation/externalfiles.h"
 #include "foundation/filehelpers.h"
@@ -33,12 +34,6 @@ using projecttest::Project;
 
 namespace {
 
-struct Strings {
-    Strings() { EXPECT_TRUE(g_pStringStore->Open(testutil::StringTablePath(), 1)); }
-    ~Strings() { g_pStringStore->Close(); }
-    Strings(const Strings&) = delete;
-    Strings& operator=(const Strings&) = delete;
-};
 
 /// Every entry of a folder: its bytes and the file it is.
 QMap<QString, QString> EntriesOf(const QString& folder)
@@ -82,7 +77,7 @@ struct Writer {
 
 TEST(WrittenTargets, NoWriterPutsAFileOnAHeldProjectOrAtAFilesLogName)
 {
-    const Strings strings;
+    const testutil::OpenStringTable strings;
     testutil::TempDir dir;
     const QString folder = dir.path();
     Project open;
