@@ -356,9 +356,9 @@ QString LogNameText(const QString& name, const QString& owner)
 {
     // One pass: a "%2" in the first name is no place for the second.
     return SourceText(kLogNameText,
-                      "No file can be written as %1: that name belongs to %2, whose log, index or rollback "
-                      "journal goes there, and a file written there would be taken for it or deleted with it. "
-                      "Nothing was changed. Choose another name.")
+                      "The name %1 belongs to %2: its log, index or rollback journal goes there, and a file "
+                      "written there would be taken for it or deleted with it. Nothing was changed. Choose "
+                      "another name.")
         .arg(QFileInfo(name).fileName(), QFileInfo(owner).fileName());
 }
 
