@@ -38,7 +38,8 @@ struct EditEffect {
 /// other change is a deletion of [position, position + removed) followed by
 /// an insertion of `added` positions at `position`:
 ///
-/// - deletion: items inside the range are deleted (stripes, links, marks);
+/// - deletion: items inside the range are deleted (stripes, links, marks),
+///   a deleted link with the link that names it as its partner (LinkID);
 ///   memos inside move to its start; items that overlap it shrink; items
 ///   after it move back;
 /// - insertion: items starting at or after the point move; stripes and
