@@ -897,8 +897,6 @@ bool TextCoderWindow::NextEditedLink(bool restart, LinkRow& row, bool& deleted)
         return true;
     }
     link.editFlags &= ~EditFlag::Edited;
-    link.savedStart = link.row.StartChar;
-    link.savedEnd = link.row.FinishChar;
     if (d->m_kind == RichText && link.row.LinkID != -1) {
         // An anchor keeps its rich text; an external link keeps its target.
         const QTextCursor kept = d->m_text->textCursor();
