@@ -46,6 +46,7 @@ struct EditEffect {
 ///   links that hold the point inside (or end at it, for stripes) grow.
 ///
 /// Every item that changed gets EditFlag::Edited, deleted ones also
-/// EditFlag::Deleted. Deleted items stay in their lists until written back.
+/// EditFlag::Deleted. Deleted items stay in their lists until a store has
+/// taken them.
 EditEffect TrackTextEdit(QList<StripeItem>& stripes, QList<InTextMemoItem>& memos, QList<LinkItem>& links,
                          QList<TimeMarkItem>* marks, int position, int removed, int added);
