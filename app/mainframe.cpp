@@ -945,15 +945,14 @@ bool CMainFrame::CommitBrowserEdits()
         edits.marks.append({mark.id, mark.position, deleted});
     const bool ok = m_document->CommitDocumentEdits(edits);
     if (!ok) {
-        // Nothing was stored: the text stays open for editing, and every
-        // item is written again at the next commit.
-        m_views.browser->MarkAllEdited();
-        m_views.browser->SetEditable(true);
+        // Nothing was stored: the text stays open for editing, and what
+        // the edits changed is written at the next commit.
         m_views.browser->NoteCommitRefused();
         ShowMessage(LoadString(BrowserText::CommitFailed), MessageKind::Error);
         return false;
     }
     m_views.browser->ForgetTextEdits();
+    m_views.browser->ItemsStored();
     m_views.browser->UpdateMarginLayers();
     m_views.browser->InvalidateAll();
     return true;

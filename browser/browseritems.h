@@ -82,8 +82,6 @@ struct LinkRow {
 /// One link anchored in the shown document.
 struct LinkItem {
     LinkRow row;
-    qint32 savedStart = -1;  ///< range at the last write-back
-    qint32 savedEnd = -1;
     quint32 editFlags = 0;
     qint32 linkType = 0;     ///< LinkType
 

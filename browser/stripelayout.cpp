@@ -168,9 +168,19 @@ EditEffect TrackTextEdit(QList<StripeItem>& stripes, QList<InTextMemoItem>& memo
         const int from = position;
         const int to = position + removed;
         const int d = -removed;
+        QList<qint32> goneEnds;
         for (LinkItem& link : links) {
-            if (link.Live() && DeleteRange(link.row.StartChar, link.row.FinishChar, link.editFlags, from, to))
-                effect.links = true;
+            if (!link.Live() || !DeleteRange(link.row.StartChar, link.row.FinishChar, link.editFlags, from, to))
+                continue;
+            effect.links = true;
+            if (!link.Live() && link.row.ID > 0)
+                goneEnds.append(link.row.ID);
+        }
+        // An end that goes takes the link naming it as its partner with it,
+        // as the store's deletion does: what is shown is what is stored.
+        for (LinkItem& link : links) {
+            if (link.Live() && link.row.LinkID > 0 && goneEnds.contains(link.row.LinkID))
+                MarkEdited(link.editFlags, true);
         }
         for (InTextMemoItem& memo : memos) {
             qint32& pos = memo.row.Pos;

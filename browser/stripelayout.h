@@ -38,13 +38,15 @@ struct EditEffect {
 /// other change is a deletion of [position, position + removed) followed by
 /// an insertion of `added` positions at `position`:
 ///
-/// - deletion: items inside the range are deleted (stripes, links, marks);
+/// - deletion: items inside the range are deleted (stripes, links, marks),
+///   a deleted link with the link that names it as its partner (LinkID);
 ///   memos inside move to its start; items that overlap it shrink; items
 ///   after it move back;
 /// - insertion: items starting at or after the point move; stripes and
 ///   links that hold the point inside (or end at it, for stripes) grow.
 ///
 /// Every item that changed gets EditFlag::Edited, deleted ones also
-/// EditFlag::Deleted. Deleted items stay in their lists until written back.
+/// EditFlag::Deleted. Deleted items stay in their lists until a store has
+/// taken them.
 EditEffect TrackTextEdit(QList<StripeItem>& stripes, QList<InTextMemoItem>& memos, QList<LinkItem>& links,
                          QList<TimeMarkItem>* marks, int position, int removed, int added);

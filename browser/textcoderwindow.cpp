@@ -995,11 +995,6 @@ CRTFTipCtrl& TextCoderWindow::LinkTip()
     return d->m_linkTip;
 }
 
-void TextCoderWindow::NoteCommitRefused()
-{
-    d->m_commitRefused = true;
-}
-
 bool TextCoderWindow::OffersContextSearch() const
 {
     return d->m_kind == RichText || d->m_kind == Pdf || d->m_kind == Table;

@@ -38,7 +38,9 @@ class QTabBar;
 /// Edits: the text is read-only until SetEditable(true). While editing,
 /// every change of the text moves the anchored items (TrackTextEdit) and
 /// marks them edited; the frame writes them back through the edit
-/// iterators (NextEditedStripe, NextEditedMemo, NextEditedLink).
+/// iterators (NextEditedStripe, NextEditedMemo, NextEditedLink), and the
+/// items stay edited, the deleted ones too, until the store is known to
+/// have taken them (ItemsStored).
 ///
 /// Project objects dragged from the trees (documents, groups, sets, set
 /// members, codes) may be dropped on the text; the owner decides what a
@@ -146,9 +148,6 @@ public:
     bool IsEditMode() const;
     /// The text length when editing began.
     int EditStartLength() const;
-    /// Marks every live stripe, memo, link and time mark edited, so the
-    /// next write-back writes them all (after a write-back that failed).
-    void MarkAllEdited();
     void ToggleBold();
     void ToggleItalic();
     void ToggleUnderline();
@@ -192,6 +191,11 @@ public:
     const QList<TextEdit>& TextEdits() const;
     /// The commit stored the edits: the next change starts a new list.
     void ForgetTextEdits();
+    /// The commit stored every item the write-back iterators handed out:
+    /// none is edited any more, and those the edits deleted leave the
+    /// browser. Until then the iterators hand out each edited item, the
+    /// deleted ones too, at every store, and change nothing.
+    void ItemsStored();
     /// Brings the paragraphs up to the text and gives every coding and memo
     /// the paragraph numbers of the place it lies at now; those whose
     /// numbers changed are written back as edited.
@@ -204,7 +208,7 @@ public:
     bool NextEditedStripe(bool restart, CodingRecord& row, bool& deleted);
     bool NextEditedMemo(bool restart, MemoRow& row, bool& deleted);
     bool NextEditedLink(bool restart, LinkRow& row, bool& deleted);
-    /// The time marks moved or deleted by editing, each once.
+    /// The time marks moved or deleted by editing, each once a pass.
     bool NextEditedTimeMark(bool restart, TimeMarkItem& mark, bool& deleted);
 
     // ---- Memos, links, time marks --------------------------------------------------
@@ -239,7 +243,10 @@ public:
     /// frame to (CommitRequested), which answers a refusal through
     /// NoteCommitRefused.
     [[nodiscard]] bool CommitEdits() override;
-    /// The frame's answer to CommitRequested: the project refused the edit.
+    /// The frame's answer to a store the project refused (CommitRequested
+    /// or its own): the text stays editable as it is, and the next store
+    /// writes what the edits changed, as this one would have, comparing
+    /// the length with the one editing began with.
     void NoteCommitRefused();
     void SaveViewState() override;
 

@@ -571,6 +571,37 @@ void TextCoderWindow::ForgetTextEdits()
     d->m_textEdits.clear();
 }
 
+void TextCoderWindow::ItemsStored()
+{
+    const auto deleted = [](const auto& item) { return bool(item.editFlags & EditFlag::Deleted); };
+    const auto stored = [](auto& items) {
+        for (auto& item : items)
+            item.editFlags &= ~EditFlag::Edited;
+    };
+    stored(d->m_stripes);
+    stored(d->m_memos);
+    stored(d->m_links);
+    if (d->m_timeMarks)
+        stored(*d->m_timeMarks);
+    // The stripe margin draws its records index for index with the stripes.
+    for (qsizetype i = d->m_stripes.size() - 1; i >= 0; --i) {
+        if (!deleted(d->m_stripes[i]))
+            continue;
+        if (d->m_hotCoding == d->m_stripes[i].row.ID)
+            d->m_hotCoding = 0;
+        d->m_stripes.removeAt(i);
+        if (i < d->m_stripeRecords.size())
+            d->m_stripeRecords.removeAt(i);
+    }
+    d->m_stripeMargin->SetStripes(&d->m_stripeRecords);
+    if (d->m_memos.removeIf(deleted) > 0)
+        d->SyncMemoMarks();
+    if (d->m_links.removeIf(deleted) > 0)
+        d->UpdateLinkEffects();
+    if (d->m_timeMarks)
+        d->m_timeMarks->removeIf(deleted);
+}
+
 void TextCoderWindow::FollowParagraphs()
 {
     if (d->m_kind != RichText)
@@ -614,17 +645,15 @@ std::pair<int, int> TextCoderWindow::CodingParagraphs(qint32 start, qint32 finis
     return ParagraphsOfExtent(start, finish, d->m_paragraphMap);
 }
 
-void TextCoderWindow::MarkAllEdited()
+void TextCoderWindow::NoteCommitRefused()
 {
-    for (StripeItem& stripe : d->m_stripes)
-        stripe.editFlags |= EditFlag::Edited;
-    for (InTextMemoItem& memo : d->m_memos)
-        memo.editFlags |= EditFlag::Edited;
-    for (LinkItem& link : d->m_links)
-        link.editFlags |= EditFlag::Edited;
-    if (d->m_timeMarks)
-        for (TimeMarkItem& mark : *d->m_timeMarks)
-            mark.editFlags |= EditFlag::Edited;
+    d->m_commitRefused = true;
+    // Nothing was stored: every item keeps what the edits did to it, for
+    // the next store, which is measured against the text as it stood when
+    // editing began, not as it stands now.
+    const int startLength = d->m_editStartLength;
+    SetEditable(true);
+    d->m_editStartLength = startLength;
 }
 
 bool TextCoderWindow::IsEditMode() const
@@ -824,16 +853,11 @@ bool TextCoderWindow::NextEditedStripe(bool restart, CodingRecord& row, bool& de
         ++d->m_stripeIterator;
     if (d->m_stripeIterator >= d->m_stripes.size())
         return false;
-    StripeItem& stripe = d->m_stripes[d->m_stripeIterator];
+    const StripeItem& stripe = d->m_stripes[d->m_stripeIterator++];
     row = stripe.row;
-    if (stripe.editFlags & EditFlag::Deleted) {
-        deleted = true;
-        d->m_stripes.removeAt(d->m_stripeIterator);
-        d->m_stripeRecords.removeAt(d->m_stripeIterator);
+    deleted = stripe.editFlags & EditFlag::Deleted;
+    if (deleted)
         return true;
-    }
-    deleted = false;
-    stripe.editFlags &= ~EditFlag::Edited;
     if (d->m_kind == RichText) {
         // The segment's text as it is now, through the control's selection.
         const QTextCursor kept = d->m_text->textCursor();
@@ -856,7 +880,6 @@ bool TextCoderWindow::NextEditedStripe(bool restart, CodingRecord& row, bool& de
     } else if (d->m_kind == Table) {
         d->RefreshTableStripeText(row);
     }
-    ++d->m_stripeIterator;
     return true;
 }
 
@@ -868,16 +891,9 @@ bool TextCoderWindow::NextEditedMemo(bool restart, MemoRow& row, bool& deleted)
         ++d->m_memoIterator;
     if (d->m_memoIterator >= d->m_memos.size())
         return false;
-    InTextMemoItem& memo = d->m_memos[d->m_memoIterator];
+    const InTextMemoItem& memo = d->m_memos[d->m_memoIterator++];
     row = memo.row;
     deleted = memo.editFlags & EditFlag::Deleted;
-    if (deleted) {
-        d->m_memos.removeAt(d->m_memoIterator);
-        d->SyncMemoMarks();
-        return true;
-    }
-    memo.editFlags &= ~EditFlag::Edited;
-    ++d->m_memoIterator;
     return true;
 }
 
@@ -889,17 +905,10 @@ bool TextCoderWindow::NextEditedLink(bool restart, LinkRow& row, bool& deleted)
         ++d->m_linkIterator;
     if (d->m_linkIterator >= d->m_links.size())
         return false;
-    LinkItem& link = d->m_links[d->m_linkIterator];
+    const LinkItem& link = d->m_links[d->m_linkIterator++];
     row = link.row;
     deleted = link.editFlags & EditFlag::Deleted;
-    if (deleted) {
-        d->m_links.removeAt(d->m_linkIterator);
-        return true;
-    }
-    link.editFlags &= ~EditFlag::Edited;
-    link.savedStart = link.row.StartChar;
-    link.savedEnd = link.row.FinishChar;
-    if (d->m_kind == RichText && link.row.LinkID != -1) {
+    if (!deleted && d->m_kind == RichText && link.row.LinkID != -1) {
         // An anchor keeps its rich text; an external link keeps its target.
         const QTextCursor kept = d->m_text->textCursor();
         const int scroll = d->m_text->verticalScrollBar()->value();
@@ -910,7 +919,6 @@ bool TextCoderWindow::NextEditedLink(bool restart, LinkRow& row, bool& deleted)
         d->m_text->setTextCursor(kept);
         d->m_text->verticalScrollBar()->setValue(scroll);
     }
-    ++d->m_linkIterator;
     return true;
 }
 
@@ -924,14 +932,7 @@ bool TextCoderWindow::NextEditedTimeMark(bool restart, TimeMarkItem& mark, bool&
         ++d->m_markIterator;
     if (d->m_markIterator >= d->m_timeMarks->size())
         return false;
-    TimeMarkItem& item = (*d->m_timeMarks)[d->m_markIterator];
-    mark = item;
-    deleted = item.editFlags & EditFlag::Deleted;
-    if (deleted) {
-        d->m_timeMarks->removeAt(d->m_markIterator);
-        return true;
-    }
-    item.editFlags &= ~EditFlag::Edited;
-    ++d->m_markIterator;
+    mark = d->m_timeMarks->at(d->m_markIterator++);
+    deleted = mark.editFlags & EditFlag::Deleted;
     return true;
 }

@@ -200,8 +200,6 @@ bool TextCoderWindow::Private::AddLinkItem(const LinkRow& row, bool layout)
 {
     LinkItem link;
     link.row = row;
-    link.savedStart = row.StartChar;
-    link.savedEnd = row.FinishChar;
     link.linkType = LinkTypeOf(row);
     m_links.append(link);
     if (layout)
@@ -224,8 +222,6 @@ bool TextCoderWindow::Private::UpdateLinkItem(const LinkRow& row)
         link.row.FinishChar = placed.FinishChar;
     } else {
         link.row = row;
-        link.savedStart = row.StartChar;
-        link.savedEnd = row.FinishChar;
         link.editFlags = 0;
     }
     link.linkType = LinkTypeOf(row);

@@ -213,8 +213,11 @@ public:
     const TopicDatabase& GetDatabase() const;
     /// Stores the browser's edits of a document (its text, then its codings,
     /// memo places, links and time marks, then the codings' coverage) as one
-    /// transaction and announces the document. False, with nothing of the
-    /// edits stored and memory as before, when any write fails.
+    /// Transaction and announces the document; the windows hear of the
+    /// rest once it is stored. A link deleted takes the link that names it
+    /// as its partner, which is then not written. False, with nothing of the
+    /// edits stored, memory as before and nothing announced, when any write
+    /// fails or a row to write is not there.
     [[nodiscard]] bool CommitDocumentEdits(const DocumentEdits& edits);
     /// Replaces the search hits (a memory-only topic) with the rows, in
     /// order, and shows the hits' category column only for the dictionary's

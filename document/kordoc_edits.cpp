@@ -57,14 +57,42 @@ bool StoreMarkPosition(TopicDatabase& db, const DocumentEdits::TimeMarkEdit& mar
     return row.Commit(RowBuffer::FieldsOnly);
 }
 
+// Deleting an end of a link takes every link that names it as its partner
+// (the cascade through LinkID), wherever that lies: such a link is not
+// written, whatever the browser did to it. Every other row must be there.
+bool StoreLinkEdits(TopicDatabase& db, ObjectDeletion& deletion, MemosAndLinks& memos,
+                    const QList<DocumentEdits::LinkEdit>& links)
+{
+    QList<qint32> deleted;
+    for (const DocumentEdits::LinkEdit& edit : links)
+        if (edit.deleted)
+            deleted.append(edit.link.ID);
+    QList<DocumentEdits::LinkEdit> updates;
+    for (const DocumentEdits::LinkEdit& edit : links) {
+        if (edit.deleted)
+            continue;
+        const qint32 partner = db.GetIntValue(ObjectKind::Links, edit.link.ID, LinkField::LinkID);
+        if (partner <= 0 || !deleted.contains(partner))
+            updates.append(edit);
+    }
+    // One deletion: an end already gone with its partner is passed by.
+    if (!deleted.isEmpty() && !deletion.DeleteTopicRows(ObjectKind::Links, deleted))
+        return false;
+    for (DocumentEdits::LinkEdit& edit : updates)
+        if (!memos.UpdateLink(edit.link))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool CKorDoc::CommitDocumentEdits(const DocumentEdits& edits)
 {
     TopicDatabase& db = d->m_db;
     // The text and every position that moved with it are one change: the
-    // codings never point into a text that was not stored.
-    StoreTransaction transaction(&db);
+    // codings never point into a text that was not stored, and the windows
+    // hear of the deletions and changes only once the whole is stored.
+    Transaction transaction(*this);
     bool ok = transaction.IsActive() && StoreDocumentText(db, edits.document, edits.text, edits.length);
     for (qsizetype i = 0; ok && i < edits.codings.size(); ++i) {
         CodingRecord coding = edits.codings[i].coding;
@@ -72,10 +100,7 @@ bool CKorDoc::CommitDocumentEdits(const DocumentEdits& edits)
     }
     for (qsizetype i = 0; ok && i < edits.memos.size(); ++i)
         ok = StoreMemoPlace(db, edits.memos[i]);
-    for (qsizetype i = 0; ok && i < edits.links.size(); ++i) {
-        LinkRecord link = edits.links[i].link;
-        ok = edits.links[i].deleted ? DeleteLink(link.ID) : d->m_memos->UpdateLink(link);
-    }
+    ok = ok && StoreLinkEdits(db, d->m_deletion, *d->m_memos, edits.links);
     for (qsizetype i = 0; ok && i < edits.marks.size(); ++i) {
         const DocumentEdits::TimeMarkEdit& mark = edits.marks[i];
         ok = mark.deleted ? DeleteMediaMarkRow(mark.mark) : StoreMarkPosition(db, mark);
@@ -84,8 +109,7 @@ bool CKorDoc::CommitDocumentEdits(const DocumentEdits& edits)
         ok = d->m_upgrade.UpdateCodingCoverage(edits.document, edits.length);
     // An edit only moves the codings: the undo records follow them.
     ok = ok && d->m_codings->FollowDocumentEdits(edits);
-    ok = ok && transaction.Commit();
-    if (!ok) {
+    if (!ok || !transaction.Commit()) {
         transaction.Rollback();
         return false;
     }

@@ -102,6 +102,8 @@ const Span kCodings[] = {{"honey in the", "honey in the"},   {"garden,", "Grandm
                          {"Honey was", "came early"},          {"and then it went.", "and then it went."}};
 const char* const kMemos[] = {"den,", "mother", "Elm", "stood", "Winter", "went."};
 const Span kLinks[] = {{"kept bees", "kept bees"}, {"Cedar", "Cedar"}, {"came early", "came early"}};
+// The two ends of one link, in one text.
+const Span kLinkEnds[] = {{"old wall", "old wall"}, {"Fridays", "Fridays"}};
 
 /// The input as a source of choices; 0 once it has run out.
 class Choices {
@@ -159,6 +161,7 @@ struct Expected {
     qint32 start = 0;
     qint32 finish = 0;  ///< a memo: its position again
     bool deleted = false;
+    qint32 partner = 0; ///< a link's other end, which goes with it
     QString comment;
     qint32 weight = 0;
     QString title;      ///< a memo's
@@ -360,6 +363,19 @@ bool Walker::Build()
             return false;
         m_links.insert(link.ID, At(link.StartChar, link.FinishChar));
     }
+    // The second end pairs with the first, which waits for it.
+    for (const Span& s : kLinkEnds) {
+        LinkRecord link;
+        link.TextID = m_story;
+        std::tie(link.StartChar, link.FinishChar) = span(s);
+        if (!m_doc.GetMemosAndLinks().AddLink(link))
+            return false;
+        m_links.insert(link.ID, At(link.StartChar, link.FinishChar));
+        if (link.LinkID > 0) {
+            m_links[link.ID].partner = link.LinkID;
+            m_links[link.LinkID].partner = link.ID;
+        }
+    }
     m_frame = std::make_unique<CMainFrame>(nullptr, &m_doc);
     m_frame->resize(1000, 700);
     m_frame->show();
@@ -495,6 +511,11 @@ void Walker::Follow()
         FollowMemo(memo, change);
     for (Expected& link : m_links)
         FollowExtent(link, change, false);
+    for (Expected& link : m_links) {
+        const auto partner = m_links.constFind(link.partner);
+        if (partner != m_links.cend() && partner->deleted)
+            link.deleted = true;
+    }
     m_text = after;
     if (Tracing())
         TracePlaces();

@@ -7,7 +7,8 @@
 // be stored, and "Edit text" off and on again. After every store the rows
 // are checked against the text: each coding, memo and link lies where the
 // edits moved it and covers the characters it covered (with what the edits
-// put inside it), within 0..Size; a coding's Area is its extent's length,
+// put inside it), within 0..Size, and a link whose end went is gone with
+// its other end; a coding's Area is its extent's length,
 // its Coverage Area × 100 / Size, its paragraphs those the browser shows;
 // the other fields are as last changed.
 

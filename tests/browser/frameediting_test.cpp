@@ -39,7 +39,6 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QCryptographicHash>
 #include <QImage>
 #include <QMimeData>
 #include <QSpinBox>
@@ -1174,35 +1173,7 @@ protected:
         copy = dir.file(QStringLiteral("Alone.kv4"));
         ASSERT_TRUE(QFile::copy(path, copy));
     }
-    /// Every column of every coding, memo and link of the story, sorted;
-    /// a blob as its length and digest.
-    QStringList Rows()
-    {
-        QStringList rows;
-        const std::pair<qint32, qint32> topics[] = {{ObjectKind::Codings, CodingField::Document},
-                                                    {ObjectKind::Memos, MemoField::Document},
-                                                    {ObjectKind::Links, LinkField::Document}};
-        for (const auto& [topic, documentField] : topics) {
-            const TopicTable* table = db().GetTable(topic);
-            for (const qint32 key : KeysOf(topic, documentField)) {
-                QStringList columns{QString::number(topic)};
-                for (int i = 0; i < table->Fields().Count(); ++i) {
-                    const FieldDescriptor* field = table->Fields().GetAt(i);
-                    if (field->Type != FieldType::Blob) {
-                        columns.append(doctest::ValueOf(db(), topic, key, field->ID));
-                        continue;
-                    }
-                    const QByteArray blob = doctest::BlobOf(db(), topic, key, field->ID);
-                    columns.append(QStringLiteral("%1 bytes %2").arg(blob.size()).arg(
-                        QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Md5).toHex())));
-                }
-                rows.append(columns.join(u'|'));
-            }
-        }
-        // A row put back may stand elsewhere in its table.
-        rows.sort();
-        return rows;
-    }
+    QStringList Rows() { return RowsOf(story); }
     /// What the rows were at each stage of a walk.
     struct Walked {
         QStringList beforeBatch;

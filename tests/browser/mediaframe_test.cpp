@@ -11,9 +11,11 @@
 #include "browser/mediatoolbar.h"
 #include "browser/mpvideodlg.h"
 #include "browser/studyframe.h"
+#include "common/failingengine.h"
 #include "common/mediafiles.h"
 #include "common/recordedreports.h"
 #include "common/screenshots.h"
+#include "document/projectqueries.h"
 #include "document/storeaccess.h"
 #include "platform/footswitch/footswitchreader.h"
 #include "platform/profile/privateprofile.h"
@@ -371,6 +373,49 @@ TEST_F(MediaFrameTest, EnterInTheEditedTranscriptStampsTheNewLineWhenTheOptionSa
     player().SeekToSeconds(50);
     pressEnter(30, 30);
     EXPECT_EQ(player().Marks().size(), 5);
+}
+
+// A store the project refuses keeps the time mark the edit deleted: the
+// next store deletes it, and the marks after it are where the edit moved
+// them.
+TEST_F(MediaFrameTest, AfterARefusedStoreTheNextDeletesTheMarkTheEditTook)
+{
+    frame->close();
+    frame.reset();
+    auto engine = std::make_unique<testutil::FailingEngine>();
+    testutil::FailingEngine* failing = engine.get();
+    ASSERT_TRUE(engine->Open(path));
+    ASSERT_TRUE(document.OpenProject(std::move(engine), false));
+    ShowFrame();
+    ASSERT_TRUE(document.SetOpenDocument(clara, OpenMode::ActiveTab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player().IsMediaLoaded(); }, testutil::kEventWaitMs));
+    ASSERT_EQ(frame->Media().TimeMarks().size(), 3);
+    const auto stored = [&] {
+        QStringList places;
+        for (const qint32 key : document.GetQueries().KeysByParent(ObjectKind::MediaMarks, ObjectKind::Documents, clara))
+            places.append(QStringLiteral("%1 at %2").arg(key).arg(
+                document.GetQueries().IntValue(ObjectKind::MediaMarks, key, MediaMarkField::StartChar)));
+        places.sort();
+        return places;
+    };
+    const QStringList before = stored();
+
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_TRUE(frame->Help().IsEditMode());
+    // "I kee" from the second mark on.
+    text().SetSel(19, 24);
+    QTest::keyClick(&text(), Qt::Key_Delete);
+    messages.texts.clear();
+    failing->failAt = failing->writes + 1;
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_EQ(messages.texts, QStringList{LoadString(BrowserText::CommitFailed)});
+    ASSERT_TRUE(frame->Help().IsEditMode());
+    EXPECT_EQ(stored(), before);
+    messages.texts.clear();
+    frametest::ClickMenuCommand(*frame, frametest::kEditMenu, FormatCommand::EditText);
+    ASSERT_FALSE(frame->Help().IsEditMode()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(messages.texts, QStringList());
+    EXPECT_EQ(stored(), Sorted({QStringLiteral("%1 at 0").arg(marks.at(0)), QStringLiteral("%1 at 35").arg(marks.at(2))}));
 }
 
 // ---- The video window ---------------------------------------------------

@@ -295,4 +295,70 @@ TEST(AnchorHistory, EachUndoStepGivesTheItemsBackAsTheyStood)
     EXPECT_FALSE(history.Restore(3, items));   // the new change dropped the redo
 }
 
+// ---- Links whose ends lie in one text ---------------------------------------------------
+
+struct LinkEndCase {
+    const char* name;
+    int position, removed;
+    QStringList after;   // each link as "id start-end", or "id gone"
+};
+
+void PrintTo(const LinkEndCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class LinkEnds : public ::testing::TestWithParam<LinkEndCase> {};
+
+// A pair 1 and 2 that name each other, a link to an address (3) and an end
+// still waiting for its partner (4). An end deleted whole takes its partner
+// with it in the same step, as the store's deletion does; the step's undo
+// gives both back as they stood.
+TEST_P(LinkEnds, AnEndDeletedWholeTakesItsPartnerAndTheUndoGivesBothBack)
+{
+    const LinkEndCase& c = GetParam();
+    Anchors a;
+    const struct {
+        qint32 id, start, finish, partner;
+    } links[] = {{1, 10, 20, 2}, {2, 40, 50, 1}, {3, 60, 70, -1}, {4, 80, 85, 0}};
+    for (const auto& l : links) {
+        LinkItem link;
+        link.row.ID = l.id;
+        link.row.StartChar = l.start;
+        link.row.FinishChar = l.finish;
+        link.row.LinkID = l.partner;
+        a.links << link;
+    }
+    QList<TextEdit> edits;
+    const AnchoredItems items{a.stripes, a.memos, a.links, &a.marks, edits};
+    AnchorHistory history;
+    history.Start(items);
+    const QStringList before = Places(a);
+
+    TrackTextEdit(a.stripes, a.memos, a.links, &a.marks, c.position, c.removed, 0);
+    history.Record(1, items);
+    QStringList after;
+    for (const LinkItem& link : std::as_const(a.links))
+        after << (link.Live() ? QStringLiteral("%1 %2-%3").arg(link.row.ID).arg(link.row.StartChar).arg(link.row.FinishChar)
+                              : QStringLiteral("%1 gone").arg(link.row.ID));
+    EXPECT_EQ(after, c.after);
+    // A partner that goes is written back as deleted.
+    for (const LinkItem& link : std::as_const(a.links))
+        EXPECT_TRUE(link.Live() || link.editFlags & EditFlag::Edited) << link.row.ID;
+
+    ASSERT_TRUE(history.Restore(0, items));
+    EXPECT_EQ(Places(a), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkEnds,
+    ::testing::Values(
+        LinkEndCase{"TheFirstEnd", 10, 11, {"1 gone", "2 gone", "3 49-59", "4 69-74"}},
+        LinkEndCase{"TheSecondEnd", 39, 12, {"1 gone", "2 gone", "3 48-58", "4 68-73"}},
+        LinkEndCase{"BothEnds", 5, 50, {"1 gone", "2 gone", "3 10-20", "4 30-35"}},
+        LinkEndCase{"PartOfAnEndKeepsThePair", 12, 3, {"1 10-17", "2 37-47", "3 57-67", "4 77-82"}},
+        LinkEndCase{"ALinkToAnAddressGoesAlone", 60, 10, {"1 10-20", "2 40-50", "3 gone", "4 70-75"}},
+        LinkEndCase{"AnEndWithoutPartnerGoesAlone", 80, 5, {"1 10-20", "2 40-50", "3 60-70", "4 gone"}}),
+    [](const ::testing::TestParamInfo<LinkEndCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

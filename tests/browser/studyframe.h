@@ -20,12 +20,14 @@
 #include "retrieval/retrievalengine.h"
 #include "retrieval/segmentsctrl.h"
 #include "store/topicdatabase.h"
+#include "store/topictable.h"
 #include "ui/colourchecklist.h"
 #include "ui/dlgbase.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +248,39 @@ protected:
     QString Coding(qint32 code, const QString& word)
     {
         return QStringLiteral("%1 %2-%3").arg(code).arg(At(word)).arg(At(word) + word.size());
+    }
+    /// Every column of every coding, memo and link of a document, sorted;
+    /// a blob as its length and digest.
+    QStringList RowsOf(qint32 document)
+    {
+        QStringList rows;
+        const std::pair<qint32, qint32> topics[] = {{ObjectKind::Codings, CodingField::Document},
+                                                    {ObjectKind::Memos, MemoField::Document},
+                                                    {ObjectKind::Links, LinkField::Document}};
+        for (const auto& [topic, documentField] : topics) {
+            const TopicTable* table = db().GetTable(topic);
+            QList<qint32> keys;
+            db().GetAllKeys(topic, keys);
+            for (const qint32 key : std::as_const(keys)) {
+                if (db().GetIntValue(topic, key, documentField) != document)
+                    continue;
+                QStringList columns{QString::number(topic)};
+                for (int i = 0; i < table->Fields().Count(); ++i) {
+                    const FieldDescriptor* field = table->Fields().GetAt(i);
+                    if (field->Type != FieldType::Blob) {
+                        columns.append(doctest::ValueOf(db(), topic, key, field->ID));
+                        continue;
+                    }
+                    const QByteArray blob = doctest::BlobOf(db(), topic, key, field->ID);
+                    columns.append(QStringLiteral("%1 bytes %2").arg(blob.size()).arg(
+                        QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Md5).toHex())));
+                }
+                rows.append(columns.join(u'|'));
+            }
+        }
+        // A row put back may stand elsewhere in its table.
+        rows.sort();
+        return rows;
     }
 
     retrieval::RetrievalEngine engine;
