@@ -219,8 +219,8 @@ bool ProjectDataEngine::Create(const QString& path)
     m_openedVersion.clear();
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return FailText(StoreText::FileExists, EngineError::Exists);
-    if (const QString owner = dao::LogOwnerOf(path); !owner.isEmpty())
-        return Fail(EngineError::LogName, dao::LogNameText(path, owner));
+    if (const QString refused = dao::LogNameRefusal(path); !refused.isEmpty())
+        return Fail(EngineError::LogName, refused);
     if (const QStringList left = dao::CompanionsOf(path); !left.isEmpty())
         return Fail(EngineError::Companions, CompanionsMessage(path, left));
 
@@ -248,7 +248,7 @@ bool ProjectDataEngine::Create(const QString& path)
         if (placed == dao::Placing::Companions)
             return Fail(EngineError::Companions, CompanionsMessage(path, dao::CompanionsOf(path)));
         if (placed == dao::Placing::LogName)
-            return Fail(EngineError::LogName, dao::LogNameText(path, dao::LogOwnerOf(path)));
+            return Fail(EngineError::LogName, dao::LogNameRefusal(path));
         if (placed == dao::Placing::NameTaken)
             return FailText(StoreText::FileExists, EngineError::Exists);
         return FailText(StoreText::CannotWrite, EngineError::Failed, why);

@@ -36,7 +36,7 @@ ReplacedFile::Outcome ReplacedFile::Hold(const QString& path)
 
 QString ReplacedFile::InUseMessage() const
 {
-    return LoadString(StoreText::ProjectInUse).arg(QFileInfo(m_path).fileName());
+    return dao::InUseText(m_path);
 }
 
 bool ReplacedFile::ReplaceWith(const QString& finished)
@@ -53,7 +53,7 @@ bool ReplacedFile::ReplaceWith(const QString& finished)
             m_error = LoadString(StoreText::FileExists).arg(QFileInfo(m_path).fileName());
             break;
         case dao::Placing::Companions: m_error = CompanionsMessage(m_path, dao::CompanionsOf(m_path)); break;
-        case dao::Placing::LogName: m_error = dao::LogNameText(m_path, dao::LogOwnerOf(m_path)); break;
+        case dao::Placing::LogName: m_error = dao::LogNameRefusal(m_path); break;
         case dao::Placing::Failed: m_error = qt_error_string(error); break;
         }
         QFile::remove(finished);

@@ -561,8 +561,8 @@ bool Database::OpenFile(const QString& given, OpenMode mode)
         return Fail(QStringLiteral("The file %1 does not exist.").arg(path), Status::NotFound);
     // SQLite would take them for the new file's own at its first read, or
     // the new file for another's log.
-    if (const QString owner = create ? LogOwnerOf(path) : QString(); !owner.isEmpty())
-        return Fail(LogNameText(path, owner), Status::LogName);
+    if (const QString refused = create ? LogNameRefusal(path) : QString(); !refused.isEmpty())
+        return Fail(refused, Status::LogName);
     if (const QStringList left = create ? CompanionsOf(path) : QStringList(); !left.isEmpty())
         return Fail(CompanionsText(path, left), Status::Companions);
 
@@ -1340,8 +1340,8 @@ bool Database::CompactTo(const QString& target, QString& error)
         return fail(QStringLiteral("A database cannot be compacted inside a transaction."));
     if (QFileInfo::exists(target))
         return fail(QStringLiteral("The file %1 exists already.").arg(target), Status::Exists);
-    if (const QString owner = LogOwnerOf(target); !owner.isEmpty())
-        return fail(LogNameText(target, owner), Status::LogName);
+    if (const QString refused = LogNameRefusal(target); !refused.isEmpty())
+        return fail(refused, Status::LogName);
     if (const QStringList left = CompanionsOf(target); !left.isEmpty())
         return fail(CompanionsText(target, left), Status::Companions);
 
@@ -1362,7 +1362,7 @@ bool Database::CompactTo(const QString& target, QString& error)
     case Placing::Placed: temporary.setAutoRemove(false); return true;
     case Placing::NameTaken: return fail(QStringLiteral("The file %1 exists already.").arg(target), Status::Exists);
     case Placing::Companions: return fail(CompanionsText(target, CompanionsOf(target)), Status::Companions);
-    case Placing::LogName: return fail(LogNameText(target, LogOwnerOf(target)), Status::LogName);
+    case Placing::LogName: return fail(LogNameRefusal(target), Status::LogName);
     case Placing::Failed: {
         const QString why = qt_error_string(errno);
         return fail(QStringLiteral("Cannot rename %1 to %2: %3").arg(temporaryPath, target, why));

@@ -227,8 +227,8 @@ bool CopyJetToSqlite(JetReader& reader, const QString& targetPath, QString* erro
     const QFileInfo target(targetPath);
     if (target.exists() || target.isSymLink()) {
         why = QStringLiteral("%1 exists already").arg(targetPath);
-    } else if (const QString owner = dao::LogOwnerOf(targetPath); !owner.isEmpty()) {
-        why = dao::LogNameText(targetPath, owner);
+    } else if (const QString refused = dao::LogNameRefusal(targetPath); !refused.isEmpty()) {
+        why = refused;
     } else if (const QStringList left = dao::CompanionsOf(targetPath); !left.isEmpty()) {
         // The new file would read them as its own at its first open.
         why = dao::CompanionsText(targetPath, left);
@@ -248,7 +248,7 @@ bool CopyJetToSqlite(JetReader& reader, const QString& targetPath, QString* erro
                 case dao::Placing::Companions:
                     why = dao::CompanionsText(targetPath, dao::CompanionsOf(targetPath));
                     break;
-                case dao::Placing::LogName: why = dao::LogNameText(targetPath, dao::LogOwnerOf(targetPath)); break;
+                case dao::Placing::LogName: why = dao::LogNameRefusal(targetPath); break;
                 case dao::Placing::NameTaken:
                 case dao::Placing::Failed:
                     why = QStringLiteral("The new file cannot be renamed to %1").arg(targetPath);
