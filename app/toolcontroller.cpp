@@ -619,10 +619,16 @@ void ToolController::RebuildGeoLinkList()
     margin->update();
 }
 
-CKorDoc* ToolController::LinkPlaceOfSelection(LinkRecord& record) const
+CKorDoc* ToolController::LinkPlaceOfSelection(LinkRecord& record)
 {
     CKorDoc* document = DocumentIfOpen(m_document);
-    if (!document || !m_views.browser || !m_views.browser->HasSelection() ||
+    // A link is made on the text as stored, as a coding is: the edit that
+    // waits goes first, so that the link is an item of the stored text
+    // that no undo of the edit can pass by, and a waiting end the edit
+    // deleted waits no more. A refused store (told) makes no link.
+    if (!document || !m_services.StoreBrowserEdits())
+        return nullptr;
+    if (!m_views.browser || !m_views.browser->HasSelection() ||
         !m_views.browser->GetSelection(record.Page, record.StartChar, record.FinishChar, record.PosX1, record.PosX2,
                                  record.IsText, 0))
         return nullptr;
@@ -632,9 +638,7 @@ CKorDoc* ToolController::LinkPlaceOfSelection(LinkRecord& record) const
 
 void ToolController::InsertLinkAtSelection(bool geo)
 {
-    LinkRecord record;
-    CKorDoc* document = LinkPlaceOfSelection(record);
-    if (!document)
+    if (!DocumentIfOpen(m_document) || !m_views.browser || !m_views.browser->HasSelection())
         return;
     QString target;
     if (!geo) {
@@ -656,6 +660,10 @@ void ToolController::InsertLinkAtSelection(bool geo)
         if (QDir(GetExternalsFolder()).absolutePath() == file.absolutePath())
             target = file.fileName();
     }
+    LinkRecord record;
+    CKorDoc* document = LinkPlaceOfSelection(record);
+    if (!document)
+        return;
     record.LinkID = -1;
     record.Text = WideText(target);
     if (!document->GetMemosAndLinks().AddLink(record)) {

@@ -102,9 +102,10 @@ private:
     void OnToggleMarginColumn();
     void InsertLinkAtSelection(bool geo);
     void InsertDocumentLinkEnd();
-    /// The browser's selection as a link's place in the shown document; null
-    /// without a project, a browser or a selection.
-    CKorDoc* LinkPlaceOfSelection(LinkRecord& record) const;
+    /// The browser's selection as a link's place in the shown document,
+    /// once the edit that waits is stored; null without a project, a
+    /// browser or a selection, or where the project refused the edit.
+    CKorDoc* LinkPlaceOfSelection(LinkRecord& record);
     /// An empty popup that becomes the tool popup, the open one closed.
     QMenu* NewToolPopup();
     void OnLinkDelete();

@@ -3,20 +3,26 @@
 // "Edit text" off; every link left covers its own words, moves with the
 // next edit and is there after a reopen; the undo of the deletion gives
 // both ends back as they were. A store the project refuses leaves the
-// browser as it stood, so that the next store writes what it shows.
+// browser as it stood, so that the next store writes what it shows. Links
+// made while the text is edited lie on their words whatever undo or redo
+// follows, and an end waiting for its partner goes when its words do.
 
 #include "app/framehelp.h"
+#include "app/toolcommands.h"
 #include "browser/browserids.h"
 #include "browser/studyframe.h"
 #include "common/failingengine.h"
 #include "document/codings.h"
 #include "document/memosandlinks.h"
 #include "document/projectqueries.h"
+#include "foundation/linktarget.h"
 #include "foundation/richtexthelpers.h"
 #include "foundation/stringstore.h"
 #include "platform/rtf/richeditctrlex.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <tuple>
 
@@ -440,4 +446,301 @@ TEST_F(RefusedStores, AfterARefusedStoreTheNextWritesWhatTheBrowserShows)
         EXPECT_EQ(walked.refusal, once.refusal);
         EXPECT_EQ(walked.batchUndone, once.batchUndone);
     }
+}
+
+namespace {
+
+/// Words of the garden that new links are made on while the text is edited;
+/// none is an anchor yet, and all lie after the first paragraph.
+const char* const kNewEnds[] = {"down in", "where it", "knows"};
+const QString kTyped = QStringLiteral("Note added ");  // eleven units
+const QString kAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+
+/// What the user does around the links made in "Edit text", and how the
+/// undo or redo then crosses the moment they were made.
+enum class Around {
+    TypedThenUndone,         // typed at the start; a pair; Ctrl+Z
+    DeletedThenAllUndone,    // a stretch deleted; a pair; Edit ▸ Undo all edits
+    UndoneTypingRedone,      // typed and undone; a pair; Ctrl+Shift+Z
+    AddressAfterTyping,      // typed at the start; a link to an address; Ctrl+Z
+    PairThenTypedAndUndone,  // a pair; typed at the start; Ctrl+Z
+    PairAtTheEnd,            // letters typed at the end, the last twenty an end; Ctrl+Z
+};
+
+struct AroundCase {
+    const char* name;
+    Around steps;
+};
+
+void PrintTo(const AroundCase& around, std::ostream* out)
+{
+    *out << around.name;
+}
+
+class LinksMadeInEditText : public LinkedEnds, public ::testing::WithParamInterface<AroundCase> {
+protected:
+    bool Editing() { return browser().IsEditMode(); }
+    /// "Edit text" on again where a command ended it.
+    void KeepEditing()
+    {
+        if (!Editing())
+            EditText();
+        ASSERT_TRUE(Editing());
+    }
+    /// Insert link end by its key, on the words selected.
+    void LinkEnd(const QString& words)
+    {
+        const int at = int(text().TextMap().text().indexOf(words));
+        ASSERT_GE(at, 0) << words.toStdString();
+        text().SetSel(at, at + int(words.size()));
+        made.append(words);
+        // The key reaches the frame's command in its active window.
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame.get());
+        text().setFocus();
+        Key(Qt::Key_L, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    }
+    void LinkEnd(const char* words) { LinkEnd(QString::fromLatin1(words)); }
+    void Type(const QString& typed, Qt::Key where)
+    {
+        text().setFocus();
+        Key(where, Qt::ControlModifier);
+        QTest::keyClicks(&text(), typed);
+    }
+    /// The stored text of a link's end, as plain text.
+    static QString PlainOf(const QByteArray& rtf)
+    {
+        const std::unique_ptr<CRichEditCtrlEx> edit = CreateHiddenRichEdit();
+        edit->StreamInRtf(&rtf, false);
+        QString plain = edit->TextMap().text();
+        while (plain.endsWith(u'\r'))
+            plain.chop(1);
+        return plain;
+    }
+    /// Every link the test made, as "words: covered | its Text | paired",
+    /// sorted; and every link of the garden within its text.
+    QStringList MadeLinks(const QString& stored)
+    {
+        QStringList links;
+        for (const qint32 key : document.GetQueries().KeysByParent(ObjectKind::Links, ObjectKind::Documents, garden)) {
+            const qint32 start = db().GetIntValue(ObjectKind::Links, key, LinkField::StartChar);
+            const qint32 finish = db().GetIntValue(ObjectKind::Links, key, LinkField::FinishChar);
+            EXPECT_TRUE(start >= 0 && start < finish && finish <= Size())
+                << "link " << key << " at " << start << "-" << finish << " in a text of " << Size();
+            if (words[ObjectKind::Links].contains(key))
+                continue;
+            const qint32 partner = db().GetIntValue(ObjectKind::Links, key, LinkField::LinkID);
+            const QByteArray blob = doctest::BlobOf(db(), ObjectKind::Links, key, LinkField::Text);
+            const QString covered = stored.mid(start, finish - start);
+            QString state = QStringLiteral("waits");
+            if (partner == -1)
+                state = LinkTargetText(blob);
+            else if (partner > 0 && db().GetIntValue(ObjectKind::Links, partner, LinkField::LinkID) == key)
+                state = QStringLiteral("paired");
+            links.append(QStringLiteral("%1 | %2").arg(covered, partner == -1 ? state : PlainOf(blob) + u' ' + state));
+        }
+        links.sort();
+        return links;
+    }
+    /// What was anchored before the test's links were made.
+    QStringList AnchoredBefore(const QString& stored)
+    {
+        QStringList anchored = Anchored(stored);
+        anchored.removeIf([](const QString& item) { return item.startsWith(QStringLiteral("link new: ")); });
+        return anchored;
+    }
+    /// The browser's links as "id start-end", sorted, the ones an edit
+    /// deleted left out.
+    QStringList ShownLinks()
+    {
+        QStringList shown;
+        for (int i = 0; i < browser().GetLinkCount(); ++i) {
+            const LinkItem& link = browser().LinkAt(i);
+            if (link.Live())
+                shown.append(QStringLiteral("%1 %2-%3").arg(link.row.ID).arg(link.row.StartChar).arg(link.row.FinishChar));
+        }
+        shown.sort();
+        return shown;
+    }
+
+    QStringList made;  // the words each new link was made on, in turn
+};
+
+}  // namespace
+
+// Whatever undo or redo crosses the moment links were made in "Edit text",
+// every link stored lies on its own words within the text, its Text those
+// words, the pair made still a pair; the browser shows what is stored, and
+// a reopen reads the same rows.
+TEST_P(LinksMadeInEditText, EveryLinkLiesOnItsWordsAfterTheUndo)
+{
+    ShowDocument(garden);
+    EditText();
+    ASSERT_TRUE(Editing());
+    const QString target = QStringLiteral("https://example.org/down");
+    const QString before = text().TextMap().text();
+    switch (GetParam().steps) {
+    case Around::TypedThenUndone:
+        Type(kTyped, Qt::Key_Home);
+        LinkEnd(kNewEnds[0]);
+        ASSERT_NO_FATAL_FAILURE(KeepEditing());
+        LinkEnd(kNewEnds[1]);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        break;
+    case Around::DeletedThenAllUndone:
+        // " lay behind the ": sixteen units that hold nothing anchored.
+        text().SetSel(Find(" lay"), Find("southern"));
+        Key(Qt::Key_Delete);
+        ASSERT_EQ(text().TextMap().text().size(), before.size() - 16);
+        LinkEnd(kNewEnds[0]);
+        ASSERT_NO_FATAL_FAILURE(KeepEditing());
+        LinkEnd(kNewEnds[1]);
+        if (frametest::MenuOffersEnabled(*frame, frametest::kEditMenu, BrowserCommand::UndoAll))
+            frametest::ClickMenuCommand(*frame, frametest::kEditMenu, BrowserCommand::UndoAll);
+        break;
+    case Around::UndoneTypingRedone:
+        Type(kTyped, Qt::Key_Home);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(text().TextMap().text(), before);
+        LinkEnd(kNewEnds[0]);
+        ASSERT_NO_FATAL_FAILURE(KeepEditing());
+        LinkEnd(kNewEnds[1]);
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        break;
+    case Around::AddressAfterTyping: {
+        Type(kTyped, Qt::Key_Home);
+        const int at = Find(kNewEnds[0]);
+        text().SetSel(at, at + int(qstrlen(kNewEnds[0])));
+        made.append(QString::fromLatin1(kNewEnds[0]));
+        QGuiApplication::clipboard()->setText(target);
+        messages.AddAnswers({MessageAnswer::Yes});
+        frametest::ClickMenuCommand(*frame, frametest::kEditMenu, ToolCommand::InsertExternalLink);
+        QCoreApplication::processEvents();
+        text().setFocus();
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        break;
+    }
+    case Around::PairThenTypedAndUndone:
+        LinkEnd(kNewEnds[0]);
+        ASSERT_NO_FATAL_FAILURE(KeepEditing());
+        LinkEnd(kNewEnds[1]);
+        ASSERT_NO_FATAL_FAILURE(KeepEditing());
+        Type(kTyped, Qt::Key_Home);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        break;
+    case Around::PairAtTheEnd:
+        Type(kAlphabet, Qt::Key_End);
+        LinkEnd(kAlphabet.right(20));
+        ASSERT_NO_FATAL_FAILURE(KeepEditing());
+        LinkEnd(kNewEnds[1]);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        break;
+    }
+    messages.texts.clear();
+    if (Editing())
+        EditText();
+    ASSERT_FALSE(Editing()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(messages.texts, QStringList());
+
+    const QString stored = StoredText();
+    EXPECT_EQ(testutil::ShowControls(stored), testutil::ShowControls(text().TextMap().text()));
+    EXPECT_EQ(Size(), stored.size());
+    // What was anchored before keeps its words.
+    EXPECT_EQ(AnchoredBefore(stored), Expected(stored, true));
+    // Each link made lies on the words it was made on, wherever they now
+    // stand; where the undo took its words back, it went with them.
+    QStringList expected;
+    const bool address = GetParam().steps == Around::AddressAfterTyping;
+    for (const QString& words : std::as_const(made))
+        if (stored.contains(words))
+            expected.append(address ? QStringLiteral("%1 | %2").arg(words, target)
+                                    : QStringLiteral("%1 | %1 paired").arg(words));
+    expected.sort();
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(MadeLinks(stored), expected);
+    EXPECT_EQ(ShownLinks(), LinkPlaces());
+
+    const QStringList rows = RowsOf(garden);
+    ReopenDocument(garden);
+    EXPECT_EQ(RowsOf(garden), rows);
+    EXPECT_EQ(MadeLinks(text().TextMap().text()), expected);
+    EXPECT_EQ(messages.texts, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameEditing, LinksMadeInEditText,
+    ::testing::Values(AroundCase{"APairAfterTypingThenCtrlZ", Around::TypedThenUndone},
+                      AroundCase{"APairAfterADeletionThenUndoAllEdits", Around::DeletedThenAllUndone},
+                      AroundCase{"APairAfterAnUndoneTypingThenCtrlShiftZ", Around::UndoneTypingRedone},
+                      AroundCase{"AnAddressLinkAfterTypingThenCtrlZ", Around::AddressAfterTyping},
+                      AroundCase{"APairThenTypingThenCtrlZ", Around::PairThenTypedAndUndone},
+                      AroundCase{"APairAtTheTextsEndThenCtrlZ", Around::PairAtTheEnd}),
+    [](const ::testing::TestParamInfo<AroundCase>& info) { return std::string(info.param.name); });
+
+// A waiting end whose words the user deletes waits no more: the next two
+// ends make a pair of their own, stored whole, and nothing is left waiting.
+TEST_F(LinksMadeInEditText, AWaitingEndWhoseWordsWereDeletedWaitsNoMore)
+{
+    ShowDocument(garden);
+    EditText();
+    LinkEnd(kNewEnds[0]);
+    ASSERT_NO_FATAL_FAILURE(KeepEditing());
+    // Its words and the blank after them.
+    const int at = Find(kNewEnds[0]);
+    text().SetSel(at, at + int(qstrlen(kNewEnds[0])) + 1);
+    Key(Qt::Key_Delete);
+    made.clear();
+    LinkEnd(kNewEnds[1]);
+    LinkEnd(kNewEnds[2]);
+    messages.texts.clear();
+    if (Editing())
+        EditText();
+    ASSERT_FALSE(Editing()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(messages.texts, QStringList());
+
+    const QString stored = StoredText();
+    ASSERT_FALSE(stored.contains(QString::fromLatin1(kNewEnds[0])));
+    const QStringList pair = {QStringLiteral("knows | knows paired"), QStringLiteral("where it | where it paired")};
+    EXPECT_EQ(MadeLinks(stored), pair);
+    EXPECT_EQ(AnchoredBefore(stored), Expected(stored, true));
+    EXPECT_EQ(ShownLinks(), LinkPlaces());
+    EXPECT_FALSE(frametest::MenuOffersEnabled(*frame, frametest::kEditMenu, ToolCommand::CancelDocumentLink));
+    ReopenDocument(garden);
+    EXPECT_EQ(MadeLinks(text().TextMap().text()), pair);
+}
+
+// Insert link end stores the edit first: where the project refuses it, one
+// message says so, no link is made, and the text stays in editing with
+// what was typed, stored at the next "Edit text" off.
+TEST_F(RefusedStores, NoLinkIsMadeWhereTheProjectRefusesTheEditBeforeIt)
+{
+    const QString file = dir.file(QStringLiteral("Refused.kv4"));
+    ASSERT_TRUE(QFile::copy(path, file));
+    testutil::FailingEngine* failing = OpenCounting(file);
+    ASSERT_NE(failing, nullptr) << messages.texts.join(u'\n').toStdString();
+    const QStringList links = LinkPlaces();
+    const QStringList moved = LinkPlaces(11);
+    EditText();
+    text().SetSel(0, 0);
+    QTest::keyClicks(&text(), QStringLiteral("Note added "));
+    Select("down in");
+    messages.texts.clear();
+    failing->failAt = failing->writes + 1;
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame.get());
+    text().setFocus();
+    Key(Qt::Key_L, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.texts, QStringList{LoadString(BrowserText::CommitFailed)});
+    EXPECT_TRUE(browser().IsEditMode());
+    EXPECT_EQ(LinkPlaces(), links);
+    EXPECT_FALSE(document.GetMemosAndLinks().HasWaitingLink());
+
+    messages.texts.clear();
+    EditText();
+    ASSERT_FALSE(browser().IsEditMode()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(messages.texts, QStringList());
+    EXPECT_TRUE(StoredText().startsWith(QStringLiteral("Note added The orchard")));
+    EXPECT_EQ(LinkPlaces(), moved);
 }
