@@ -162,8 +162,17 @@ EditEffect TrackTextEdit(QList<StripeItem>& stripes, QList<InTextMemoItem>& memo
         MarkEdited(stripe.editFlags, follow == ExtentFollow::Deleted);
         effect.stripes = true;
     }
-    if (removed == added)
+    if (removed == added) {
+        // Letters typed over inside a link change the words its end keeps
+        // as its Text: it is written again where it stands.
+        for (LinkItem& link : links) {
+            if (!link.Live() || position >= link.row.FinishChar || position + removed <= link.row.StartChar)
+                continue;
+            MarkEdited(link.editFlags);
+            effect.links = true;
+        }
         return effect;
+    }
     if (removed > 0) {
         const int from = position;
         const int to = position + removed;

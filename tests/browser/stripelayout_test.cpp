@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 StripeItem Stripe(int first, int last, int page = 1)
@@ -189,19 +191,34 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ReplacingOverTheStartDeletesThenInserts", 5, 10, 2, 7, 12, false, 7, 0, true}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
-TEST(TextEdits, AChangeOfTheSameLengthMovesNothingAndMarksTheStripesItTouches)
+// Letters typed over inside a coding or a link change the words it keeps:
+// it is written again where it stands.
+TEST(TextEdits, AChangeOfTheSameLengthMovesNothingAndMarksTheStripesAndLinksItTouches)
 {
     Anchors a = MakeAnchors(10, 20);
     StripeItem away;
     away.row.StartChar = 40;
     away.row.FinishChar = 50;
     a.stripes << away;
+    // Links that end where the change begins and begin where it ends.
+    for (const auto& [start, finish] : {std::pair(5, 12), std::pair(15, 30)}) {
+        LinkItem beside;
+        beside.row.StartChar = start;
+        beside.row.FinishChar = finish;
+        a.links << beside;
+    }
     const EditEffect effect = TrackTextEdit(a.stripes, a.memos, a.links, &a.marks, 12, 3, 3);
     EXPECT_TRUE(effect.stripes);
+    EXPECT_TRUE(effect.links);
     EXPECT_EQ(a.stripes[0].row.StartChar, 10);
     EXPECT_EQ(a.stripes[0].row.FinishChar, 20);
     EXPECT_TRUE(a.stripes[0].editFlags & EditFlag::Edited);
     EXPECT_EQ(a.stripes[1].editFlags, 0u);
+    EXPECT_EQ(a.links[0].row.StartChar, 10);
+    EXPECT_EQ(a.links[0].row.FinishChar, 20);
+    EXPECT_EQ(a.links[0].editFlags, quint32(EditFlag::Edited));
+    EXPECT_EQ(a.links[1].editFlags, 0u);
+    EXPECT_EQ(a.links[2].editFlags, 0u);
     EXPECT_EQ(a.memos[0].editFlags, 0u);
 }
 
