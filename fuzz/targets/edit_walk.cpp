@@ -1,6 +1,7 @@
 // Edits in the browser's "Edit text", chosen by the input, with commands on
-// codings and memos given while an edit waits: after each store every
-// coding, memo and link lies where the edits moved it (editwalk.h).
+// codings and memos given while an edit waits, undos and redos, and links
+// made: after each store every coding, memo and link lies where the edits
+// moved it (editwalk.h).
 #include "fuzz/targets/editwalk.h"
 
 #include "fuzz/common/fuzzharness.h"
@@ -8,6 +9,8 @@
 
 #include "app/framehelp.h"
 #include "app/mainframe.h"
+#include "app/toolcommands.h"
+#include "browser/browserids.h"
 #include "browser/textcoderwindow.h"
 #include "document/codings.h"
 #include "document/codingtext.h"
@@ -17,6 +20,7 @@
 #include "document/openmode.h"
 #include "document/projectqueries.h"
 #include "document/storeaccess.h"
+#include "foundation/linktarget.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
 #include "platform/rtf/richeditctrlex.h"
@@ -32,6 +36,7 @@
 #include <QDir>
 #include <QMap>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -162,6 +167,8 @@ struct Expected {
     qint32 finish = 0;  ///< a memo: its position again
     bool deleted = false;
     qint32 partner = 0; ///< a link's other end, which goes with it
+    bool waits = false;    ///< a link's end whose partner is still to come
+    bool address = false;  ///< a link to an address, which has no partner
     QString comment;
     qint32 weight = 0;
     QString title;      ///< a memo's
@@ -249,6 +256,26 @@ QString Shown(const QString& text)
     return shown;
 }
 
+/// A text without its paragraph ends and the marks of tables.
+QString WordsOf(QString text)
+{
+    text.removeIf([](QChar c) {
+        return c == u'\r' || c == QChar(0x0007) || c == QChar(0xFFF9) || c == QChar(0xFFFB);
+    });
+    return text;
+}
+
+/// Whether a stretch of the text touches a table: a mark of one in it or
+/// beside it.
+bool InATable(const QString& text, qint32 start, qint32 finish)
+{
+    const auto mark = [](QChar c) { return c == QChar(0x0007) || c == QChar(0xFFF9) || c == QChar(0xFFFB); };
+    for (qint32 i = std::max(0, start - 1); i < std::min<qint32>(qint32(text.size()), finish + 1); ++i)
+        if (mark(text[i]))
+            return true;
+    return false;
+}
+
 class Walker {
 public:
     Walker(const QString& folder, editwalk::Tally& tally) : m_folder(folder), m_tally(tally) {}
@@ -282,6 +309,14 @@ private:
     void Follow();
     /// Where the walk expects each item and where the browser has it.
     void TracePlaces();
+    /// Ctrl+Z, Ctrl+Shift+Z or Undo all edits: every expected place goes
+    /// back to where it stood at the step the text's history reached.
+    void UndoOrRedo(Choices& choices);
+    /// Insert link end, Insert external link or Cancel the waiting link end.
+    void LinkCommand(Choices& choices);
+    /// The expected places as they stand, for the step the text's history
+    /// has reached; the steps after it only a redo reached are gone.
+    void RecordStep();
     void Store();
     void Check();
 
@@ -298,6 +333,17 @@ private:
     QMap<qint32, Expected> m_codings;
     QMap<qint32, Expected> m_memos;
     QMap<qint32, Expected> m_links;
+    /// What the text and the places were at each step of the text's undo
+    /// history while it is edited.
+    struct Step {
+        QString text;
+        QMap<qint32, Expected> codings;
+        QMap<qint32, Expected> memos;
+        QMap<qint32, Expected> links;
+    };
+    QMap<int, Step> m_history;
+    bool m_replaying = false;  ///< an undo or redo of the text is under way
+    int m_addresses = 0;
     QStringList m_faults;
 };
 
@@ -362,12 +408,16 @@ bool Walker::Build()
         if (!m_doc.GetMemosAndLinks().AddLink(link))
             return false;
         m_links.insert(link.ID, At(link.StartChar, link.FinishChar));
+        m_links[link.ID].address = true;
     }
     // The second end pairs with the first, which waits for it.
     for (const Span& s : kLinkEnds) {
         LinkRecord link;
         link.TextID = m_story;
         std::tie(link.StartChar, link.FinishChar) = span(s);
+        // An end keeps the rich text it stands on, as the browser stores it.
+        hidden->StreamOutRange(&link.Text, link.StartChar, link.FinishChar,
+                               RtfOutOption::Selection | RtfOutOption::WithObjects);
         if (!m_doc.GetMemosAndLinks().AddLink(link))
             return false;
         m_links.insert(link.ID, At(link.StartChar, link.FinishChar));
@@ -400,6 +450,18 @@ void Walker::EditTextCommand()
 {
     m_frame->Commands().Execute(FormatCommand::EditText);
     Settle();
+    // Editing begins with no undo history.
+    m_history.clear();
+    if (Editing())
+        RecordStep();
+}
+
+void Walker::RecordStep()
+{
+    const int step = Text().document()->availableUndoSteps();
+    while (!m_history.isEmpty() && m_history.lastKey() > step)
+        m_history.erase(std::prev(m_history.end()));
+    m_history.insert(step, {m_text, m_codings, m_memos, m_links});
 }
 
 int Walker::PickPosition(Choices& choices)
@@ -495,8 +557,12 @@ void Walker::Follow()
 {
     const QString& before = m_text;
     const QString after = Text().TextMap().text();
-    if (!Editing() || after == before)
+    if (!Editing() || m_replaying)
         return;
+    if (after == before) {
+        RecordStep();
+        return;
+    }
     ++m_tally.edits;
     const int caret = Text().FromDocumentPosition(Text().textCursor().position());
     const Change change = ChangeBetween(before, after, caret);
@@ -517,6 +583,7 @@ void Walker::Follow()
             link.deleted = true;
     }
     m_text = after;
+    RecordStep();
     if (Tracing())
         TracePlaces();
 }
@@ -656,6 +723,136 @@ void Walker::DropCode(Choices& choices)
         EditTextCommand();
 }
 
+void Walker::UndoOrRedo(Choices& choices)
+{
+    const int way = choices.Pick(5);
+    Trace(QStringLiteral("step %1: %2").arg(m_step).arg(way < 2   ? QStringLiteral("Ctrl+Z")
+                                                          : way < 4 ? QStringLiteral("Ctrl+Shift+Z")
+                                                                    : QStringLiteral("Undo all edits")));
+    Text().setFocus();
+    {
+        const QScopedValueRollback replaying(m_replaying, true);
+        if (way < 2)
+            QTest::keyClick(&Text(), Qt::Key_Z, Qt::ControlModifier);
+        else if (way < 4)
+            QTest::keyClick(&Text(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            m_frame->Commands().Execute(BrowserCommand::UndoAll);
+        Settle();
+    }
+    if (!Editing()) {
+        Fault(QStringLiteral("the undo ended the editing"));
+        return;
+    }
+    const int step = Text().document()->availableUndoSteps();
+    const auto it = m_history.constFind(step);
+    if (it == m_history.cend()) {
+        Fault(QStringLiteral("the undo reached step %1, which no change reached").arg(step));
+        return;
+    }
+    ++m_tally.undos;
+    const QString shown = Text().TextMap().text();
+    if (shown != it->text)
+        Fault(QStringLiteral("the undo shows %1; step %2 was %3").arg(Shown(shown)).arg(step).arg(Shown(it->text)));
+    m_text = shown;
+    // Places go back; what commands gave or took since stays as they left it.
+    const auto restore = [](QMap<qint32, Expected>& items, const QMap<qint32, Expected>& kept) {
+        for (auto item = items.begin(); item != items.end(); ++item) {
+            const auto was = kept.constFind(item.key());
+            if (was == kept.cend())
+                continue;
+            item->start = was->start;
+            item->finish = was->finish;
+            item->deleted = was->deleted;
+        }
+    };
+    restore(m_codings, it->codings);
+    restore(m_memos, it->memos);
+    restore(m_links, it->links);
+    if (Tracing())
+        TracePlaces();
+}
+
+void Walker::LinkCommand(Choices& choices)
+{
+    const int kind = choices.Pick(5);
+    const ProjectQueries& queries = m_doc.GetQueries();
+    if (kind == 4) {
+        // The end the store still holds as waiting, even where the edit
+        // deleted its words: the store's first.
+        qint32 waiting = 0;
+        for (auto it = m_links.cbegin(); it != m_links.cend() && waiting == 0; ++it)
+            if (it->waits)
+                waiting = it.key();
+        if (waiting == 0)
+            return;
+        Trace(QStringLiteral("step %1: Cancel the waiting link end %2").arg(m_step).arg(waiting));
+        ++m_tally.links;
+        m_frame->Commands().Execute(ToolCommand::CancelDocumentLink);
+        Settle();
+        if (queries.HasRow(ObjectKind::Links, waiting))
+            Fault(QStringLiteral("the waiting end %1 was not cancelled").arg(waiting));
+        m_links.remove(waiting);
+        return;
+    }
+    const int from = PickPosition(choices);
+    const int to = PickPosition(choices);
+    if (from == to)
+        return;
+    Text().setFocus();
+    Text().SetSel(std::min(from, to), std::max(from, to));
+    qint32 page, start, end, x1, x2, isText;
+    if (!Browser().GetSelection(page, start, end, x1, x2, isText, 0) || end <= start)
+        return;
+    const bool address = kind == 3;
+    const QList<qint32> before = queries.KeysByParent(ObjectKind::Links, ObjectKind::Documents, m_story);
+    Trace(QStringLiteral("step %1: %2 at %3-%4")
+              .arg(m_step).arg(address ? QStringLiteral("an address link") : QStringLiteral("a link end"))
+              .arg(start).arg(end));
+    ++m_tally.links;
+    const bool editing = Editing();
+    const QString target = QStringLiteral("https://example.org/walk%1").arg(++m_addresses);
+    if (address) {
+        QApplication::clipboard()->setText(target);
+        m_frame->Commands().Execute(ToolCommand::InsertExternalLink);
+    } else {
+        m_frame->Commands().Execute(ToolCommand::InsertDocumentLink);
+    }
+    Settle();
+    if (editing) {
+        // The link is made on the text as stored: the edit is stored first.
+        ++m_tally.stores;
+        if (Editing())
+            Fault(QStringLiteral("the link left the edit waiting"));
+    }
+    QList<qint32> made;
+    for (const qint32 key : queries.KeysByParent(ObjectKind::Links, ObjectKind::Documents, m_story))
+        if (!before.contains(key))
+            made.append(key);
+    if (made.size() != 1) {
+        Fault(QStringLiteral("the link command made %1 links").arg(made.size()));
+        return;
+    }
+    // An end pairs with the first end still waiting once the edit is
+    // stored: one whose words the edit deleted waits no more.
+    Expected link = At(start, end);
+    link.address = address;
+    if (!address) {
+        for (auto it = m_links.begin(); it != m_links.end() && link.partner == 0; ++it) {
+            if (!it->waits || it->deleted)
+                continue;
+            it->waits = false;
+            it->partner = made.first();
+            link.partner = it.key();
+        }
+        link.waits = link.partner == 0;
+    }
+    m_links.insert(made.first(), link);
+    Check();
+    if (!Editing())
+        EditTextCommand();
+}
+
 void Walker::Store()
 {
     Trace(QStringLiteral("step %1: store").arg(m_step));
@@ -762,10 +959,45 @@ void Walker::Check()
                           .arg(it->start).arg(it->finish).arg(Shown(m_text.mid(it->start, it->finish - it->start))));
             if (s < 0 || f > size || f < s)
                 Fault(QStringLiteral("link %1 at %2-%3 lies outside the text of %4").arg(it.key()).arg(s).arg(f).arg(size));
+            const qint32 partner = queries.IntValue(ObjectKind::Links, it.key(), LinkField::LinkID);
+            const qint32 expected = it->address ? -1 : it->partner;
+            if (!it->deleted && partner != expected)
+                Fault(QStringLiteral("link %1 names %2 as its partner; expected %3").arg(it.key()).arg(partner).arg(expected));
+            // An end's Text is the words it marks; a link to an address
+            // keeps its target.
+            FieldValue value;
+            RowBuffer row;
+            QString words;
+            if (!it->deleted && Db().ReadRow(ObjectKind::Links, it.key(), row, true)
+                && row.GetFieldValue(LinkField::Text, value) && value.GetBlob()) {
+                if (it->address) {
+                    words = LinkTargetText(*value.GetBlob());
+                    if (!words.startsWith(QStringLiteral("https://example.org/")))
+                        Fault(QStringLiteral("link %1 lost its target: %2").arg(it.key()).arg(words));
+                } else {
+                    const std::unique_ptr<CRichEditCtrlEx> hidden = CreateHiddenRichEdit();
+                    hidden->StreamInRtf(value.GetBlob(), false);
+                    words = hidden->TextMap().text();
+                    // The rich text of a stretch in a table holds its rows
+                    // whole: only an end outside tables is compared.
+                    const QString covered = stored.mid(s, f - s);
+                    if (!InATable(stored, s, f) && WordsOf(words) != WordsOf(covered))
+                        Fault(QStringLiteral("link %1 at %2-%3 \"%4\" holds the Text \"%5\"")
+                                  .arg(it.key()).arg(s).arg(f).arg(Shown(stored.mid(s, f - s)), Shown(words)));
+                }
+            }
         }
         it = there ? std::next(it) : m_links.erase(it);
     }
     // What is shown is what is stored.
+    for (int i = 0; i < Browser().GetLinkCount(); ++i) {
+        const LinkItem& link = Browser().LinkAt(i);
+        const auto it = m_links.constFind(link.row.ID);
+        if (it == m_links.cend() || !link.Live())
+            Fault(QStringLiteral("the browser shows link %1, which is not stored").arg(link.row.ID));
+        else if (link.row.StartChar != it->start || link.row.FinishChar != it->finish)
+            Fault(QStringLiteral("the browser shows link %1 at %2-%3").arg(link.row.ID).arg(link.row.StartChar).arg(link.row.FinishChar));
+    }
     for (int i = 0; i < Browser().GetStripeCount(); ++i) {
         const CodingRecord& stripe = Browser().StripeAt(i).row;
         const auto it = m_codings.constFind(stripe.ID);
@@ -785,18 +1017,22 @@ QStringList Walker::Run(Choices& choices)
         return m_faults << QStringLiteral("Edit text did not start editing");
     while (choices.More() && m_faults.isEmpty()) {
         ++m_step;
-        const int step = choices.Pick(17);
+        const int step = choices.Pick(21);
         if (step < 11) {
             Edit(choices);
         } else if (step < 14) {
             Command(choices);
         } else if (step == 14) {
             DropCode(choices);
+        } else if (step < 18) {
+            UndoOrRedo(choices);
+        } else if (step == 18) {
+            LinkCommand(choices);
         } else {
             // Stored as it is, or after a letter typed over another: an
             // edit that keeps the text's length leaves the shares of the
             // codings it did not move as the write-back gives them.
-            if (step == 16)
+            if (step == 20)
                 OvertypeALetter(choices);
             Store();
             EditTextCommand();

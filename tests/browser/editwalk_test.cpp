@@ -1,7 +1,8 @@
 // Walks of edits in the browser of the main frame, each chosen by a seed,
 // with comments, weights, colours, memo titles, deletions and new codings by
-// drop given while an edit waits: after every "Edit text" off each coding,
-// memo and link lies where the edits moved it (fuzz/targets/editwalk.h).
+// drop given while an edit waits, undos and redos, and links made: after
+// every "Edit text" off each coding, memo and link lies where the edits moved
+// it (fuzz/targets/editwalk.h).
 // The fuzz target edit_walk walks longer; KORVAN_EDIT_WALK_SEEDS runs more
 // seeds here (KORVAN_EDIT_WALK_BYTES longer ones), and KORVAN_EDIT_WALK_TRACE
 // writes each step.
@@ -69,11 +70,15 @@ TEST_F(EditWalkTest, EveryStoredPlaceFollowsTheEditsOfARandomWalk)
         const QStringList faults = editwalk::Walk(bytes.data(), bytes.size(), folder, tally);
         EXPECT_TRUE(faults.isEmpty()) << "seed " << seed << ":\n" << faults.join(u'\n').toStdString();
     }
-    // The walks edit, command and store, or they check nothing.
+    // The walks edit, command, undo, link and store, or they check nothing.
     EXPECT_GT(tally.edits, seeds * 10);
     EXPECT_GT(tally.commands, seeds);
     EXPECT_GT(tally.stores, seeds);
-    std::printf("%d walks: %lld edits, %lld commands while an edit waited, %lld stores\n", seeds,
-                static_cast<long long>(tally.edits), static_cast<long long>(tally.commands),
+    EXPECT_GT(tally.undos, seeds);
+    EXPECT_GT(tally.links, seeds / 2);
+    std::printf("%d walks: %lld edits, %lld commands while an edit waited, %lld undos and redos, %lld link "
+                "commands, %lld stores\n",
+                seeds, static_cast<long long>(tally.edits), static_cast<long long>(tally.commands),
+                static_cast<long long>(tally.undos), static_cast<long long>(tally.links),
                 static_cast<long long>(tally.stores));
 }
