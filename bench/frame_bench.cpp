@@ -14,23 +14,34 @@
 // the dialog's OK to the list shown with nothing left to do (goal: within
 // 1.5 times BM_WordFrequenciesPerDocument), and that list sorted by a count
 // column (goal 0.5 s, peak at most twice the list's memory).
+//
+// A link end made while a text is edited: a letter typed at the start of an
+// interview in "Edit text", then Insert link end (Ctrl+L) on a word, which
+// stores the edit first: goal 100 ms, beside the store alone by "Edit text"
+// off after the same letter (store_ms).
 
+#include "app/framehelp.h"
 #include "app/mainapp.h"
 #include "app/mainframe.h"
 #include "app/listwindows.h"
+#include "app/toolcommands.h"
 #include "app/wordfreqcommands.h"
 #include "bench/benchmemory.h"
 #include "bench/guibenchmain.h"
 #include "bench/listsort.h"
 #include "bench/programstart.h"
+#include "browser/textcoderwindow.h"
 #include "document/activation.h"
 #include "document/kordoc.h"
+#include "document/openmode.h"
+#include "document/projectqueries.h"
 #include "document/wordcounter.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "retrieval/segmentsctrl.h"
 #include "store/storeids.h"
 #include "ui/dlgbase.h"
+#include "ui/sidecolumng.h"
 #include "ui/textpaneex.h"
 
 #include <benchmark/benchmark.h>
@@ -231,6 +242,62 @@ void BM_SortWordListByACountColumn(benchmark::State& state)
     benchstart::StopProgram(std::move(app));
 }
 BENCHMARK(BM_SortWordListByACountColumn)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LinkEndWhileEditing(benchmark::State& state)
+{
+    benchstart::ProgramHome home;
+    std::unique_ptr<CMainApp> app = benchstart::StartProgramOrSkip(state, home);
+    if (!app)
+        return;
+    CMainFrame* frame = app->MainFrame();
+    CKorDoc* doc = frame->Document();
+    TextCoderWindow* browser = frame->BrowserWindow();
+    const QList<qint32> documents = doc->GetQueries().Keys(ObjectKind::Documents);
+    if (!browser || documents.isEmpty() || !doc->SetOpenDocument(documents.first(), OpenMode::ActiveTab)) {
+        state.SkipWithError("no document shown");
+        benchstart::StopProgram(std::move(app));
+        return;
+    }
+    QCoreApplication::processEvents();
+    CSideColumnG* text = browser->TextControl();
+    const auto typeALetter = [&] {
+        frame->Commands().Execute(FormatCommand::EditText);
+        text->SetSel(0, 0);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(text, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(text, &release);
+        QCoreApplication::processEvents();
+    };
+    // The store alone, for comparison.
+    double store = 0;
+    constexpr int kStores = 5;
+    for (int i = 0; i < kStores; ++i) {
+        typeALetter();
+        QElapsedTimer timer;
+        timer.start();
+        frame->Commands().Execute(FormatCommand::EditText);
+        browser->repaint();
+        QCoreApplication::processEvents();
+        store += timer.nsecsElapsed() / 1e6;
+    }
+    int at = 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        typeALetter();
+        text->SetSel(at, at + 8);
+        at += 20;
+        state.ResumeTiming();
+        frame->Commands().Execute(ToolCommand::InsertDocumentLink);
+        browser->repaint();
+        QCoreApplication::processEvents();
+    }
+    state.counters["store_ms"] = store / kStores;
+    state.counters["editing_after"] = browser->IsEditMode() ? 1 : 0;
+    state.counters["text_units"] = browser->GetTextLength();
+    benchstart::StopProgram(std::move(app));
+}
+BENCHMARK(BM_LinkEndWhileEditing)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
