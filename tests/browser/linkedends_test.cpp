@@ -487,6 +487,15 @@ protected:
             EditText();
         ASSERT_TRUE(Editing());
     }
+    /// "Edit text" off where the text is still edited: stored without a word.
+    void EndEditing()
+    {
+        messages.texts.clear();
+        if (Editing())
+            EditText();
+        ASSERT_FALSE(Editing()) << messages.texts.join(u'\n').toStdString();
+        EXPECT_EQ(messages.texts, QStringList());
+    }
     /// Insert link end by its key, on the words selected.
     void LinkEnd(const QString& words)
     {
@@ -637,11 +646,7 @@ TEST_P(LinksMadeInEditText, EveryLinkLiesOnItsWordsAfterTheUndo)
         Key(Qt::Key_Z, Qt::ControlModifier);
         break;
     }
-    messages.texts.clear();
-    if (Editing())
-        EditText();
-    ASSERT_FALSE(Editing()) << messages.texts.join(u'\n').toStdString();
-    EXPECT_EQ(messages.texts, QStringList());
+    ASSERT_NO_FATAL_FAILURE(EndEditing());
 
     const QString stored = StoredText();
     EXPECT_EQ(testutil::ShowControls(stored), testutil::ShowControls(text().TextMap().text()));
@@ -693,11 +698,7 @@ TEST_F(LinksMadeInEditText, AWaitingEndWhoseWordsWereDeletedWaitsNoMore)
     made.clear();
     LinkEnd(kNewEnds[1]);
     LinkEnd(kNewEnds[2]);
-    messages.texts.clear();
-    if (Editing())
-        EditText();
-    ASSERT_FALSE(Editing()) << messages.texts.join(u'\n').toStdString();
-    EXPECT_EQ(messages.texts, QStringList());
+    ASSERT_NO_FATAL_FAILURE(EndEditing());
 
     const QString stored = StoredText();
     ASSERT_FALSE(stored.contains(QString::fromLatin1(kNewEnds[0])));
