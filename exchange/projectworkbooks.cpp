@@ -12,6 +12,7 @@
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
+#include "foundation/savename.h"
 #include "foundation/stringstore.h"
 #include "foundation/tablewriter.h"
 #include "foundation/waitwindow.h"
@@ -180,10 +181,12 @@ bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QLis
         return false;
     const QString title = LoadString(RetrievalText::QuoteMatrixTitle);
     QString file = path && !path->isEmpty() ? *path : QString();
+    const bool named = !file.isEmpty();
     if (file.isEmpty()) {
         QString name = title;
         SanitizeFileName(name, true);
-        file = QDir(g_program.DocumentsFolder).filePath(name + u'.' + DefaultExtension());
+        // The view names itself: a file of the user's there is passed by.
+        file = OwnFileName(g_program.DocumentsFolder, name + u'.' + DefaultExtension());
     }
     CWorkbook book;
     QString error;
@@ -254,6 +257,8 @@ bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QLis
     QString saved;
     if (!book.Save(file, &saved, &error))
         return Fail(file, error);
+    if (!named)
+        RememberOwnFile(saved);
     if (path)
         *path = saved;
     TableExports::OpenResult(saved);

@@ -19,6 +19,7 @@
 #include "foundation/privatetempfolder.h"
 #include "foundation/programpaths.h"
 #include "foundation/richtexthelpers.h"
+#include "foundation/savename.h"
 #include "foundation/stringstore.h"
 #include "foundation/tabledata.h"
 #include "foundation/tablewriter.h"
@@ -242,10 +243,12 @@ QString DefaultWorkbookExtension()
     return g_qdaOptions.GetInt(QdaOption::ExcelFormat) == 1 ? QStringLiteral("xlsx") : QStringLiteral("xls");
 }
 
+/// The file a view that names itself writes in `folder`: a file of the
+/// user's there is passed by, the view's own written over.
 QString InFolder(const QString& folder, QString title, const QString& extension)
 {
     SanitizeFileName(title);
-    return QDir(folder).filePath(title + u'.' + extension);
+    return OwnFileName(folder, title + u'.' + extension);
 }
 
 /// Display texts of referenced rows by (topic, key) for the length of one
@@ -390,6 +393,7 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     CWorkbook own;
     CWorkbook* target = book;
     QString file = path;
+    const bool named = !path.isEmpty();
     if (!target) {
         // A list longer than an ".xls" sheet goes into an ".xlsx".
         if (file.isEmpty())
@@ -513,6 +517,8 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
     if (!saveDone)
         return Fail(file, error);
     path = saved;
+    if (!named)
+        RememberOwnFile(saved);
     if (openAfter)
         OpenResult(saved);
     return true;
@@ -667,6 +673,8 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     waiting.reset();
     if (!ok)
         return Fail(file, page.Error());
+    if (path.isEmpty())
+        RememberOwnFile(file);
     OpenResult(file);
     return true;
 }
