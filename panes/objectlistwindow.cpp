@@ -758,9 +758,12 @@ void ObjectListWindow::ExportWithDialog()
     if (!MayWriteCompletedName(chosen.first(), path))
         return;
     const QString extension = QFileInfo(path).suffix().toLower();
+    // Kept once the file is written: a refused name is no proposal.
+    const auto rememberType = [this, &extension] {
+        if (!g_program.ProfilePath.isEmpty())
+            PrivateProfile(g_program.ProfilePath).WriteString(Section(), QStringLiteral("ExportFileType"), extension);
+    };
     BeginWait();
-    if (!g_program.ProfilePath.isEmpty())
-        PrivateProfile(g_program.ProfilePath).WriteString(Section(), QStringLiteral("ExportFileType"), extension);
     int kind = ObjectListCtrl::ExportText;
     bool unicode = true;
     if (extension == u"htm" || extension == u"html") {
@@ -770,15 +773,16 @@ void ObjectListWindow::ExportWithDialog()
     } else if (extension == u"rtf") {
         // The owner writes the RTF file of the listed objects.
         m_list1->CollectItemData(false);
-        if (m_owner)
-            m_owner->ListMessage(this, ListMessage::ExportRtf, m_list1->KeyArray(), path);
+        if (m_owner && m_owner->ListMessage(this, ListMessage::ExportRtf, m_list1->KeyArray(), path))
+            rememberType();
         m_list1->ClearIds();
         EndWait();
         return;
     } else {
         unicode = AskYesNo(LoadString(ListText::AskUnicode), true);
     }
-    ShownList()->Export(path, ExportTitle(kind == ObjectListCtrl::ExportWorkbook), kind, unicode, false);
+    if (ShownList()->Export(path, ExportTitle(kind == ObjectListCtrl::ExportWorkbook), kind, unicode, false))
+        rememberType();
     EndWait();
 }
 

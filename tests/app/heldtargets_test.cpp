@@ -255,6 +255,14 @@ protected:
         ClickSubmenuCommand(*frame, kFileMenu, LoadString(200006), command);
         QCoreApplication::processEvents();
     }
+    /// The exports that judge the type first ask themselves before they
+    /// replace a file of a type they write: Yes.
+    void AnswerReplacingOfTypeWritten(const QString& target)
+    {
+        const QFileInfo name(target);
+        if ((name.exists() || name.isSymLink()) && name.suffix() == u"rtf")
+            messages.AddAnswers({MessageAnswer::Yes});
+    }
     void ShowInBrowser(qint32 id)
     {
         ClickCommandIn(RightClick(ObjectKind::Documents, id, PaneControlId::DocumentTree), 20024);
@@ -335,12 +343,14 @@ TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
          [this](const QString& target) {
              messages.files.append({target});
              messages.AddAnswers({MessageAnswer::No});  // without memos
+             AnswerReplacingOfTypeWritten(target);
              ClickExport(613);
          },
          true},
         {"Retrieved segments…",
          [this](const QString& target) {
              messages.files.append({target});
+             AnswerReplacingOfTypeWritten(target);
              ClickExport(616);
          },
          true},
