@@ -10,16 +10,21 @@
 #include "app/appids.h"
 #include "app/baseview.h"
 #include "app/listwindows.h"
+#include "app/memocontroller.h"
 #include "app/panecontroller.h"
+#include "app/treecontroller.h"
 #include "browser/textcoderwindow.h"
 #include "common/childreport.h"
 #include "common/leftcompanions.h"
 #include "common/sqliteshell.h"
+#include "document/memosandlinks.h"
 #include "exchange/tableexports.h"
 #include "exchange/teamexchange.h"
 #include "foundation/stringstore.h"
 #include "mergefixture.h"
 #include "panes/listids.h"
+#include "panes/logbookdlg.h"
+#include "panes/memodlg.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "panes/treepanewindow.h"
@@ -27,10 +32,13 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/printengine.h"
+#include "visual/modelerdlg.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QToolBar>
@@ -489,4 +497,85 @@ TEST_F(WrittenTargetTest, TheExchangeFileAsksOfTheFileItWritesAndSparesAHeldProj
     holder.MakeGroup("After");
     holder.Kill();
     EXPECT_EQ(GroupsOf(team), (QStringList{QStringLiteral("After"), QStringLiteral("Before")}));
+}
+
+// The memo, the logbook and the model's picture, saved onto the open
+// project, were refused with no more than "could not be written". Each
+// names the cause, as every other export does, and leaves every file as it
+// was.
+TEST_F(WrittenTargetTest, TheMemoLogbookAndPictureExportsNameTheCause)
+{
+    ShowFrame();
+    const QString open = MakeProject(QStringLiteral("Open.kv4"));
+    OpenThroughMenu(open);
+    ASSERT_EQ(OpenPath(), open);
+    const qint32 memo =
+        document.GetMemosAndLinks().NewMemo(QStringLiteral("Field notes"), QStringLiteral("Ada"), QDateTime::currentDateTime(), {});
+    ASSERT_GT(memo, 0);
+    // A picture takes the type of its format: its name is a link to the
+    // project, which the window asks about before it writes.
+    const QString picture = dir.file(QStringLiteral("model.svg"));
+    ASSERT_TRUE(QFile::link(open, picture));
+    QPointer<CModelerDlg> modeler;
+    const struct {
+        const char* name;
+        QString target;
+        std::function<void()> save;
+    } writers[] = {
+        {"the memo", open,
+         [&] {
+             frame->Memos().OpenMemo(memo);
+             ASSERT_NE(frame->Memos().MemoWindow(), nullptr);
+             frame->Memos().MemoWindow()->OnCommand(SharedCommand::SaveToFile);
+         }},
+        {"the logbook", open,
+         [&] {
+             frame->Memos().OnShowLogbook();
+             ASSERT_NE(frame->Memos().LogbookWindow(), nullptr);
+             frame->Memos().LogbookWindow()->OnCommand(SharedCommand::SaveToFile);
+         }},
+        {"the model's picture", picture,
+         [&] {
+             ClickMenuCommand(*frame, kWindowMenu, FrameModelerCommand::Open);
+             modeler = frame->Trees().ModelEditor();
+             ASSERT_TRUE(modeler);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(modeler.data(), testutil::kEventWaitMs));
+             ASSERT_NE(modeler->AddFreeObject(1), 0);
+             messages.filters.append(3);                // SVG
+             messages.AddAnswers({MessageAnswer::Yes});  // replace the link's file
+             QMenuBar* bar = modeler->MenuBar();
+             QAction* title = bar->actions().value(0);
+             ASSERT_TRUE(title);
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+             QMenu* menu = title->menu();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
+             QAction* item = modeler->MenuAction(ModelerCommand::ExportPicture);
+             ASSERT_TRUE(item && item->isEnabled());
+             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+             QCoreApplication::processEvents();
+         }},
+    };
+    const QString inUse = LoadString(StoreText::ProjectInUse).arg(QStringLiteral("Open.kv4"));
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QMap<QString, QString> before = EntriesOf(dir.path());
+        messages.texts.clear();
+        messages.files.append({writer.target});
+        writer.save();
+        ASSERT_FALSE(messages.texts.isEmpty());
+        EXPECT_TRUE(messages.texts.last().contains(inUse)) << messages.texts.last().toStdString();
+        QMap<QString, QString> after = EntriesOf(dir.path());
+        EXPECT_EQ(InodesOf(after), InodesOf(before));
+        // The project's own writes change its files, which the link reads.
+        QMap<QString, QString> unchanged = before;
+        for (const QString& own : {QStringLiteral("Open.kv4"), QStringLiteral("Open.kv4-wal"), QStringLiteral("model.svg")}) {
+            after.remove(own);
+            unchanged.remove(own);
+        }
+        EXPECT_EQ(after, unchanged);
+    }
+    if (modeler)
+        modeler->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenPath(), open);
 }
