@@ -712,6 +712,19 @@ void ObjectListWindow::OpenAs(int kind)
     ShownList()->Export(path, ExportTitle(true), kind, true, true);
 }
 
+namespace {
+
+/// The lists whose rich text the owner writes (ListMessage::ExportRtf):
+/// the documents as their variable table. Any other list writes a name of
+/// that type as the tab text it writes for every type it does not offer.
+bool OwnerWritesRtf(qint32 topic)
+{
+    return topic == ObjectKind::Codings || topic == ObjectKind::Memos || topic == ObjectKind::SearchHits ||
+           topic == ObjectKind::Documents;
+}
+
+}  // namespace
+
 void ObjectListWindow::ExportWithDialog()
 {
     QString stored;
@@ -770,7 +783,7 @@ void ObjectListWindow::ExportWithDialog()
         kind = ObjectListCtrl::ExportHtmlPage;
     } else if (extension == u"xls" || extension == u"xlsx") {
         kind = ObjectListCtrl::ExportWorkbook;
-    } else if (extension == u"rtf") {
+    } else if (extension == u"rtf" && OwnerWritesRtf(m_topic)) {
         // The owner writes the RTF file of the listed objects.
         m_list1->CollectItemData(false);
         if (m_owner && m_owner->ListMessage(this, ListMessage::ExportRtf, m_list1->KeyArray(), path))

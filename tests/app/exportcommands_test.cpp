@@ -551,6 +551,28 @@ TEST_F(ExportCommandsTest, SegmentsAsPageAndTableAndTheLinkList)
     EXPECT_EQ(db().GetIntValue(ObjectKind::MapLinks, rows.first(), 1), 2);
 }
 
+// The list of codes, given a name ending in ".rtf", wrote nothing and said
+// nothing: its owner writes the rich text of codings, memos and search hits
+// only. The list writes such a name as the tab text it writes for every
+// other type it does not offer.
+TEST_F(ExportCommandsTest, AListWithoutRichTextWritesTabTextForARichTextName)
+{
+    ASSERT_GT(document.NewCode({0, QStringLiteral("Theme"), 0, {}, {}}), 0);
+    ASSERT_TRUE(frame->ListWindows().OnCommand(ListWindowCommand::CodesList));
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Codes);
+    ASSERT_NE(list, nullptr);
+    const QString file = dir.file(QStringLiteral("codes.rtf"));
+    messages.files.append({file});
+    messages.AddAnswers({MessageAnswer::Yes});  // Unicode
+    QWidget* button = list->ToolBar()->widgetForAction(list->Action(ListCommand::Export));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QByteArray bytes = BytesOf(file);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << bytes.toHex().toStdString();
+    EXPECT_TRUE(QString(QStringDecoder(QStringDecoder::Utf16LE).decode(bytes)).contains(QStringLiteral("Theme")));
+}
+
 // A name the guard refused was kept as the type the next export proposed:
 // "kv4" after the open project was chosen, "kv4-wal" after its log. The
 // next dialog proposes the type it had.
