@@ -45,8 +45,10 @@
 #include <QToolButton>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
+#include <utility>
 
 #include <iostream>
 #include <string>
@@ -294,7 +296,9 @@ private:
 // name, which SQLite then took for that project's log. Each is refused and
 // told before anything is written; every file there keeps its bytes and is
 // the same file; the open project and the held one go on and keep every
-// edit made before and after.
+// edit made before and after. A link whose target does not exist yet led a
+// writer past the guard to a log name: a link is judged by the name it
+// leads to, through every link of a chain.
 TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
 {
     ShowFrame();
@@ -312,20 +316,34 @@ TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
     Holder holder(held);
     ASSERT_TRUE(QFileInfo::exists(open + QStringLiteral("-wal")));
 
+    // Links a user made to log names no file has yet, one through another.
+    for (const auto& [link, target] : {std::pair{"link3.rtf", "Closed.kv4-wal"}, std::pair{"link4.rtf", "Open.kv4-journal"},
+                                       std::pair{"link5.rtf", "link6.rtf"}, std::pair{"link6.rtf", "Closed.kv4-journal"}}) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(dir.file(QLatin1String(link))).constData()), 0) << link;
+    }
+
     const QString inUse = LoadString(StoreText::ProjectInUse);
     const QString logName = LoadString(220420);
     const struct {
         const char* name;
         QString path;
-        QString said;  // the refusal the writers that reach a file tell
+        QString said;   // the refusal the writers that reach a file tell
+        QString named;  // the file every refusal names
     } targets[] = {
-        {"the open project", open, inUse.arg(QStringLiteral("Open.kv4"))},
-        {"a project another program holds", held, inUse.arg(QStringLiteral("Held.kv4"))},
-        {"the open project's log", open + QStringLiteral("-wal"), logName.arg(QStringLiteral("Open.kv4-wal"), QStringLiteral("Open.kv4"))},
+        {"the open project", open, inUse.arg(QStringLiteral("Open.kv4")), QStringLiteral("Open.kv4")},
+        {"a project another program holds", held, inUse.arg(QStringLiteral("Held.kv4")), QStringLiteral("Held.kv4")},
+        {"the open project's log", open + QStringLiteral("-wal"), logName.arg(QStringLiteral("Open.kv4-wal"), QStringLiteral("Open.kv4")),
+         QStringLiteral("Open.kv4-wal")},
         {"a closed project's log name", closed + QStringLiteral("-wal"),
-         logName.arg(QStringLiteral("Closed.kv4-wal"), QStringLiteral("Closed.kv4"))},
+         logName.arg(QStringLiteral("Closed.kv4-wal"), QStringLiteral("Closed.kv4")), QStringLiteral("Closed.kv4-wal")},
         {"a closed project's journal name", closed + QStringLiteral("-journal"),
-         logName.arg(QStringLiteral("Closed.kv4-journal"), QStringLiteral("Closed.kv4"))},
+         logName.arg(QStringLiteral("Closed.kv4-journal"), QStringLiteral("Closed.kv4")), QStringLiteral("Closed.kv4-journal")},
+        {"a link to a closed project's log name", dir.file(QStringLiteral("link3.rtf")),
+         logName.arg(QStringLiteral("Closed.kv4-wal"), QStringLiteral("Closed.kv4")), QStringLiteral("Closed.kv4-wal")},
+        {"a link to the open project's journal name", dir.file(QStringLiteral("link4.rtf")),
+         logName.arg(QStringLiteral("Open.kv4-journal"), QStringLiteral("Open.kv4")), QStringLiteral("Open.kv4-journal")},
+        {"a chain of two links to a closed project's journal name", dir.file(QStringLiteral("link5.rtf")),
+         logName.arg(QStringLiteral("Closed.kv4-journal"), QStringLiteral("Closed.kv4")), QStringLiteral("Closed.kv4-journal")},
     };
     const struct {
         const char* name;
@@ -359,6 +377,8 @@ TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
          [this](const QString& target) {
              messages.files.append({target});
              AnswerReplacingOfTypeWritten(target);
+             if (QFileInfo(target).suffix() == u"rtf")
+                 messages.AddAnswers({MessageAnswer::No});  // without memos
              ClickExport(616);
          },
          true},
@@ -407,7 +427,7 @@ TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
             // Told once, naming the file, and nothing asked that is left.
             ASSERT_FALSE(messages.texts.isEmpty());
             const QString told = messages.texts.last();
-            EXPECT_TRUE(told.contains(QFileInfo(target.path).fileName())) << told.toStdString();
+            EXPECT_TRUE(told.contains(target.named)) << told.toStdString();
             // The open project is refused by the prompt of the project
             // commands; the other writers meet the guard beneath them.
             if (!writer.choosesByType && !(writer.promptKnowsOpen && target.path == open)) {
