@@ -128,7 +128,7 @@ TEST(WrittenTargets, NoWriterPutsAFileOnAHeldProjectOrAtAFilesLogName)
              return WriteImageFile(picture, target, QStringLiteral("image/png"), -1, error);
          }},
         {"an archive",
-         [&source](const QString& target, QString&) { return ZipFileList(target, {source}); }},
+         [&source](const QString& target, QString& error) { return ZipFileList(target, {source}, nullptr, &error); }},
         {"a new project",
          [](const QString& target, QString& error) {
              ProjectDataEngine made;
@@ -188,10 +188,9 @@ TEST(WrittenTargets, NoWriterPutsAFileOnAHeldProjectOrAtAFilesLogName)
             const QMap<QString, QString> before = EntriesOf(folder);
             QString error;
             EXPECT_FALSE(writer.write(path, error));
-            // A writer of new files refuses whatever is there for that alone;
-            // the archive names the files it did not archive.
+            // A writer of new files refuses whatever is there for that alone.
             const bool there = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-            if (!(writer.makesNew && there) && QLatin1String(writer.name) != QLatin1String("an archive")) {
+            if (!(writer.makesNew && there)) {
                 EXPECT_EQ(error, target.said);
             }
             EXPECT_EQ(EntriesOf(folder), before);
