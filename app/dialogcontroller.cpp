@@ -14,6 +14,7 @@
 #include "foundation/externalfiles.h"
 #include "foundation/help.h"
 #include "foundation/messageservice.h"
+#include "foundation/savename.h"
 #include "foundation/stringstore.h"
 #include "panes/externalfilesdlg.h"
 #include "store/projectdataengine.h"
@@ -31,6 +32,7 @@ constexpr int NothingToArchive = 102253;
 constexpr int NotArchived = 193420;   ///< "These files could not be added to the archive"
 constexpr int NotFound = 218081;      ///< "These files the project refers to were not found ..."
 constexpr int NoneFound = 218082;     ///< "No archive was written: none of the files ... was found"
+constexpr int NotWritten = 220422;    ///< "No archive was written: %1 could not be written (%2). ..."
 }  // namespace ArchiveText
 
 namespace ArchiveHelp {
@@ -122,30 +124,44 @@ void DialogController::OnArchiveExternals()
     report.firstButton = QLatin1String(kQuestionHelpButton);
     report.thirdButton = LoadString(DialogText::Ok);
     int helpTopic = ArchiveHelp::NothingToArchive;
+    const QString archive = document->GetEngine()->GetFileName(true) + QStringLiteral(".zip");
+    QStringList paths;
+    QStringList missing;
     {
         WaitCursor wait;
-        const QString archive = document->GetEngine()->GetFileName(true) + QStringLiteral(".zip");
-        QStringList paths;
-        QStringList missing;
         document->CollectExternalFiles(paths, nullptr, &missing);
-        const QString missingList = missing.join(QLatin1Char('\n'));
-        if (paths.isEmpty() && missing.isEmpty()) {
-            // Nothing is written: an empty archive would only mislead.
-            report.message = QStringLiteral("\n%1").arg(LoadString(ArchiveText::NothingToArchive));
-        } else if (paths.isEmpty()) {
-            // Files are referred to but none is there: that is no success.
-            report.message = QStringLiteral("\n%1:\n\n%2").arg(LoadString(ArchiveText::NoneFound), missingList);
-        } else {
-            QStringList failed;
-            ZipFileList(archive, paths, &failed);
-            report.message = QStringLiteral("\n%1:\n\n%2").arg(LoadString(ArchiveText::Archived), archive);
-            if (!missing.isEmpty())
-                report.message += QStringLiteral("\n\n%1:\n%2").arg(LoadString(ArchiveText::NotFound), missingList);
-            if (!failed.isEmpty())
-                report.message += QStringLiteral("\n\n%1:\n%2").arg(LoadString(ArchiveText::NotArchived),
-                                                                    failed.join(QLatin1Char('\n')));
-            helpTopic = ArchiveHelp::Archived;
+    }
+    const QString missingList = missing.join(QLatin1Char('\n'));
+    if (paths.isEmpty() && missing.isEmpty()) {
+        // Nothing is written: an empty archive would only mislead.
+        report.message = QStringLiteral("\n%1").arg(LoadString(ArchiveText::NothingToArchive));
+    } else if (paths.isEmpty()) {
+        // Files are referred to but none is there: that is no success.
+        report.message = QStringLiteral("\n%1:\n\n%2").arg(LoadString(ArchiveText::NoneFound), missingList);
+    } else {
+        // The name is the program's choice, and a file manager gives it to a
+        // zipped copy of the project: a file there that this command did not
+        // write, or that changed since, is the user's to give up.
+        if (!IsOwnUnchangedFile(archive) && !MayReplaceFile(archive))
+            return;
+        QStringList failed;
+        QString notWritten;
+        {
+            WaitCursor wait;
+            ZipFileList(archive, paths, &failed, &notWritten);
         }
+        if (notWritten.isEmpty()) {
+            NoteOwnFile(archive);
+            report.message = QStringLiteral("\n%1:\n\n%2").arg(LoadString(ArchiveText::Archived), archive);
+        } else {
+            report.message = QStringLiteral("\n%1").arg(LoadString(ArchiveText::NotWritten).arg(archive, notWritten));
+        }
+        if (!missing.isEmpty())
+            report.message += QStringLiteral("\n\n%1:\n%2").arg(LoadString(ArchiveText::NotFound), missingList);
+        if (!failed.isEmpty())
+            report.message += QStringLiteral("\n\n%1:\n%2").arg(LoadString(ArchiveText::NotArchived),
+                                                                failed.join(QLatin1Char('\n')));
+        helpTopic = ArchiveHelp::Archived;
     }
     if (AskQuestion(report) == MessageAnswer::Yes)
         ShowHelpTopic(int(HelpKind::Program), helpTopic);

@@ -881,16 +881,17 @@ void CMainFrame::RefreshBrowser()
         m_views.browser->Refresh(true);
 }
 
-void CMainFrame::ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path)
+bool CMainFrame::ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path)
 {
-    Q_UNUSED(window);
-    Q_UNUSED(path);
     if (message == ListMessage::CodeSelectedSegments)
         m_browserCoding->OnCodeSelectedSegments(keys);
     else if (message == ListMessage::CodeHitsWithQuickCode)
         m_tools->OnCodeWithQuickCode();
     else if (message == ListMessage::ExportRtf)
-        m_tools->ExportListRtf(window, keys, path);
+        return m_tools->ExportListRtf(window, keys, path);
+    else
+        return false;
+    return true;
 }
 
 // ---- Committing edits -------------------------------------------------------------

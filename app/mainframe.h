@@ -206,9 +206,9 @@ public:
     BrowserCodingController& BrowserCoding() { return *m_browserCoding; }
     /// Keeps the open code tool window current.
     CodeToolListener* CodeToolEvents() const { return m_codeToolListener.get(); }
-    /// The codings list asks to code its selected rows; other messages of
-    /// the lists are not taken yet.
-    void ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path) override;
+    /// The lists ask to code their selected rows or to write their RTF;
+    /// other messages of the lists are not taken yet.
+    bool ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path) override;
     bool WriteSearchHits(qint32 hit, QString& text) override;
 
     // ---- What the project document asks of the frame --------------------------

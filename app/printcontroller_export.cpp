@@ -21,6 +21,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/programpaths.h"
+#include "foundation/savename.h"
 #include "foundation/stringstore.h"
 #include "foundation/tabledata.h"
 #include "foundation/uimessages.h"
@@ -89,6 +90,8 @@ QString RememberedType(const QString& section)
     return PrivateProfile(g_program.ProfilePath).GetString(section, kTypeKey, DefaultWorkbookType());
 }
 
+/// Kept once the export wrote its file: a name refused, or of a type the
+/// export does not write, is no proposal for the next one.
 void RememberType(const QString& section, const QString& path)
 {
     PrivateProfile(g_program.ProfilePath).WriteString(section, kTypeKey, QFileInfo(path).suffix());
@@ -101,8 +104,10 @@ bool IsExcel(const QString& extension)
 
 /// The save dialog: the entries in the order given, the remembered type as
 /// default suffix, the title made safe as the proposed name. Empty when
-/// cancelled.
-QString AskExportFile(const QString& title, const QList<Entry>& entries, const QString& type)
+/// cancelled. An export that judges the name's type first asks itself
+/// before it replaces a file (TypeWrittenAndMayReplace), not the dialog.
+QString AskExportFile(const QString& title, const QList<Entry>& entries, const QString& type,
+                      bool askBeforeReplacing = true)
 {
     QStringList filters;
     for (const Entry entry : entries)
@@ -114,6 +119,7 @@ QString AskExportFile(const QString& title, const QList<Entry>& entries, const Q
     prompt.title = LoadString(ListText::ExportTitle);
     prompt.filter = filters.join(QStringLiteral(";;"));
     prompt.defaultSuffix = type;
+    prompt.askBeforeReplacing = askBeforeReplacing;
     prompt.path = QDir(g_program.ExportFolder.isEmpty() ? QDir::homePath() : g_program.ExportFolder)
                       .filePath(name + u'.' + type);
     return PromptForFiles(prompt).value(0);
@@ -136,6 +142,13 @@ bool WritesType(const QString& path, std::initializer_list<const char*> types)
             return true;
     ShowNotWritten(path, LoadString(ExportCommandText::TypeNotOffered).arg(extension));
     return false;
+}
+
+/// For a name from a dialog that asked nothing: the type first, then
+/// whether a file of that name may be replaced.
+bool TypeWrittenAndMayReplace(const QString& path, std::initializer_list<const char*> types)
+{
+    return WritesType(path, types) && MayReplaceFile(path);
 }
 
 /// The hourglass after the file dialog has gone from the screen.
@@ -185,17 +198,17 @@ void PrintController::ExportTree(int id)
     const QList<Entry> entries = type.compare(u"rtf", Qt::CaseInsensitive) == 0 ? QList{Entry::Rtf, Entry::Excel}
                                                                                : QList{Entry::Excel, Entry::Rtf};
     const QString title = LoadString(id == 612 ? ExportCommandText::DocumentSystem : ExportCommandText::CodeSystem);
-    const QString path = AskExportFile(title, entries, type);
-    if (path.isEmpty() || !WritesType(path, {"xls", "xlsx", "rtf"}))
+    const QString path = AskExportFile(title, entries, type, false);
+    if (path.isEmpty() || !TypeWrittenAndMayReplace(path, {"xls", "xlsx", "rtf"}))
         return;
     WaitWithCursor();
-    RememberType(section, path);
     const QString extension = QFileInfo(path).suffix().toLower();
     QString error;
     QString saved;
-    if (tree->ExportToExcel(path, memos, IsExcel(extension), false, &saved, &error))
+    if (tree->ExportToExcel(path, memos, IsExcel(extension), false, &saved, &error)) {
+        RememberType(section, path);
         TableExports::OpenResult(saved);
-    else if (!error.isEmpty())
+    } else if (!error.isEmpty())
         ShowNotWritten(path, error);
     EndWait();
 }
@@ -215,27 +228,28 @@ void PrintController::ExportSegments(CKorDoc& document)
         entries = {Entry::Rtf, Entry::Excel, Entry::Html};
     else if (type.compare(u"htm", Qt::CaseInsensitive) == 0)
         entries = {Entry::Html, Entry::Excel, Entry::Rtf};
-    const QString path = AskExportFile(LoadString(ExportCommandText::Segments), entries, type);
-    if (path.isEmpty() || !WritesType(path, {"xls", "xlsx", "htm", "rtf"}))
+    const QString path = AskExportFile(LoadString(ExportCommandText::Segments), entries, type, false);
+    if (path.isEmpty() || !TypeWrittenAndMayReplace(path, {"xls", "xlsx", "htm", "rtf"}))
         return;
     WaitWithCursor();
-    RememberType(section, path);
     const QString extension = QFileInfo(path).suffix().toLower();
+    // An export that fails says so itself.
+    bool written = false;
     if (IsExcel(extension)) {
-        QString written = path;
-        // An export that fails says so itself.
-        static_cast<void>(document.GetExports().ExportRetrievedSegments(document, ObjectKind::Codings, codings, written,
-                                                                        true, nullptr));
+        QString saved = path;
+        written = document.GetExports().ExportRetrievedSegments(document, ObjectKind::Codings, codings, saved, true,
+                                                                nullptr);
     } else if (extension == u"htm") {
-        // An export that fails says so itself.
-        static_cast<void>(document.GetExports().ExportCodingsHtml(document, codings, path));
+        written = document.GetExports().ExportCodingsHtml(document, codings, path);
     } else if (extension == u"rtf") {
         segments->SetFileOpener([](const QString& file) {
             TableExports::OpenResult(file);
             return true;
         });
-        segments->ExportRtf(path, &document);
+        written = segments->ExportRtf(path, &document);
     }
+    if (written)
+        RememberType(section, path);
     EndWait();
 }
 
@@ -267,14 +281,14 @@ void PrintController::ExportCodeMatrix(CKorDoc& document)
     TableExportOptions options;
     if (document.GetActivation().Count(ObjectKind::Documents) > 0 && document.GetActivation().Count(ObjectKind::Codes) > 0)
         options.setFlag(TableExportOption::ActivatedOnly, AskYesNo(LoadString(ExportCommandText::ActivatedOnly)));
-    RememberType(section, path);
     if (IsExcel(QFileInfo(path).suffix().toLower()))
         options |= TableExportOption::Workbook;
     else
         options.setFlag(TableExportOption::Unicode, AskYesNo(LoadString(ListText::AskUnicode)));
     WaitWithCursor();
     // A failed export has told the user why itself.
-    static_cast<void>(document.GetExports().ExportTableExcel(document, path, options));
+    if (document.GetExports().ExportTableExcel(document, path, options))
+        RememberType(section, path);
     EndWait();
 }
 
@@ -348,7 +362,6 @@ void PrintController::ExportBrowserDocument()
     }
     if (path.isEmpty())
         return;
-    RememberType(section, path);
     const QString extension = QFileInfo(path).suffix().toLower();
     QString sheet = title;
     sheet.remove(u':');
@@ -357,7 +370,9 @@ void PrintController::ExportBrowserDocument()
         const bool numbered = excel || AskYesNo(LoadString(ExportCommandText::NumberedParagraphs));
         PumpUiMessages();
         BeginWait();
-        browser->ExportDocument(path, sheet, numbered, excel);
+        // A failed export has told the user why itself.
+        if (browser->ExportDocument(path, sheet, numbered, excel))
+            RememberType(section, path);
         EndWait();
         return;
     }
@@ -382,6 +397,8 @@ void PrintController::ExportBrowserDocument()
             error = file.errorString();
     }
     EndWait();
-    if (!written)
+    if (written)
+        RememberType(section, path);
+    else
         ShowNotWritten(path, error);
 }

@@ -802,11 +802,11 @@ void ToolController::OnCodeWithQuickCode()
     ShowMessage(LoadString(ToolText::CodingsMade).arg(made));
 }
 
-void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path)
+bool ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path)
 {
     CKorDoc* document = DocumentIfOpen(m_document);
     if (!document || !window || keys.isEmpty() || path.isEmpty())
-        return;
+        return false;
     if (window->Topic() == ObjectKind::Documents) {
         // Documents go out as their variable table, as tab-separated text.
         QList<qint32> list = keys;
@@ -816,13 +816,12 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
         const bool unicode = AskYesNo(LoadString(ListText::AskUnicode));
         const WaitCursor wait;
         // A failed export has told the user why itself.
-        static_cast<void>(document->GetExports().WriteTabTextFile(
-            *document, path, &list, unicode ? TableExportOption::Unicode : TableExportOption::None));
-        return;
+        return document->GetExports().WriteTabTextFile(*document, path, &list,
+                                                       unicode ? TableExportOption::Unicode : TableExportOption::None);
     }
     // The window names the list and the file, and its Cancel leaves no
     // file; an export that fails says so itself.
-    static_cast<void>(RunExport(TableWriterText::ExportListHeading, window->windowTitle(), path, [&] {
+    return RunExport(TableWriterText::ExportListHeading, window->windowTitle(), path, [&] {
         switch (window->Topic()) {
         case ObjectKind::Codings: return document->GetLexical().SaveSegmentListRtf(*document, path, keys);
         case ObjectKind::Memos: return document->GetLexical().SaveMemosRtf(*document, path, keys);
@@ -832,7 +831,7 @@ void ToolController::ExportListRtf(ObjectListWindow* window, const QList<qint32>
             return document->GetExports().ExportSearchHitsText(*document, path, keys, GetSearchHitsOption(), true);
         default: return false;
         }
-    }));
+    }) == ExportOutcome::Written;
 }
 
 int ToolController::GetSearchHitsOption() const

@@ -63,8 +63,9 @@ public:
     /// The search hits coded with a quick code the coding options dialog
     /// confirms; then how many codings were made.
     void OnCodeWithQuickCode();
-    /// The listed codings or memos as RTF at the path the list chose.
-    void ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path);
+    /// The listed codings or memos as RTF at the path the list chose; true
+    /// when the file was written.
+    bool ExportListRtf(ObjectListWindow* window, const QList<qint32>& keys, const QString& path);
     /// The selected rows of the search-hit list are marked.
     void MarkSelectedSearchHits(ObjectListWindow* window);
     /// The text around a search hit in the extent of the spin settings:

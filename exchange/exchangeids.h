@@ -59,7 +59,7 @@ enum : int {
     GroupHeader = 57835,
     DocumentHeader = 57836,
     MatrixTitle = SharedText::CodeMatrix,
-    NotWritten = 200000,          ///< "%1" the file, "%2" the reason
+    NotWritten = SharedText::ExportNotWritten,  ///< "%1" the file, "%2" the reason
     CharactersWouldBeLost = 218090,  ///< question; "%1" the count, "%2" the file
     FoldersIncomplete = 200002,   ///< "%1" the count, "%2" the names
     NoSheet = 200003,

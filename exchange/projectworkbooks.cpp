@@ -186,7 +186,7 @@ bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QLis
         QString name = title;
         SanitizeFileName(name, true);
         // The view names itself: a file of the user's there is passed by.
-        file = OwnFileName(g_program.DocumentsFolder, name + u'.' + DefaultExtension());
+        file = OwnOrFreeName(QDir(g_program.DocumentsFolder).filePath(name + u'.' + DefaultExtension()));
     }
     CWorkbook book;
     QString error;
@@ -258,7 +258,7 @@ bool ExportCodingsExcel(CKorDoc& doc, const QList<qint32>& documents, const QLis
     if (!book.Save(file, &saved, &error))
         return Fail(file, error);
     if (!named)
-        RememberOwnFile(saved);
+        NoteOwnFile(saved);
     if (path)
         *path = saved;
     TableExports::OpenResult(saved);

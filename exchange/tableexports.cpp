@@ -248,7 +248,7 @@ QString DefaultWorkbookExtension()
 QString InFolder(const QString& folder, QString title, const QString& extension)
 {
     SanitizeFileName(title);
-    return OwnFileName(folder, title + u'.' + extension);
+    return OwnOrFreeName(QDir(folder).filePath(title + u'.' + extension));
 }
 
 /// Display texts of referenced rows by (topic, key) for the length of one
@@ -518,7 +518,7 @@ bool TableExports::ExportRetrievedSegments(CKorDoc& doc, qint32 topic, const QLi
         return Fail(file, error);
     path = saved;
     if (!named)
-        RememberOwnFile(saved);
+        NoteOwnFile(saved);
     if (openAfter)
         OpenResult(saved);
     return true;
@@ -674,7 +674,7 @@ bool TableExports::ExportCodingsHtml(CKorDoc& doc, const QList<qint32>& codings,
     if (!ok)
         return Fail(file, page.Error());
     if (path.isEmpty())
-        RememberOwnFile(file);
+        NoteOwnFile(file);
     OpenResult(file);
     return true;
 }

@@ -28,9 +28,13 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -217,11 +221,18 @@ QString UniqueStoredName(const QString& name, QSet<QString>& used)
     return candidate;
 }
 
-bool AddFileToZip(zipFile zip, const QString& path, const QString& storedName)
+/// What became of a file put into an archive.
+enum class Adding {
+    Added,
+    NotRead,        ///< the file could not be read; the archive goes on
+    ArchiveFailed,  ///< the archive could not be written: `cause` holds errno
+};
+
+Adding AddFileToZip(zipFile zip, const QString& path, const QString& storedName, int& cause)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return Adding::NotRead;
     const QDateTime modified = QFileInfo(path).lastModified();
     zip_fileinfo info{};
     info.tmz_date.tm_sec = uInt(modified.time().second());
@@ -232,16 +243,44 @@ bool AddFileToZip(zipFile zip, const QString& path, const QString& storedName)
     info.tmz_date.tm_year = uInt(qBound(1980, modified.date().year(), 2107));
     const QByteArray name = storedName.toUtf8();
     const bool large = in.size() >= 0xFFFFFFFFLL;
+    // The library writes through stdio: a refused write(2) leaves its errno.
+    errno = 0;
     if (zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                 Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                                0, kUnixHost << 8, kUtf8NameFlag, large ? 1 : 0) != ZIP_OK)
-        return false;
-    bool ok = true;
+                                0, kUnixHost << 8, kUtf8NameFlag, large ? 1 : 0) != ZIP_OK) {
+        cause = errno;
+        return Adding::ArchiveFailed;
+    }
+    bool written = true;
     QByteArray chunk;
-    while (ok && !(chunk = in.read(kChunkBytes)).isEmpty())
-        ok = zipWriteInFileInZip(zip, chunk.constData(), unsigned(chunk.size())) == ZIP_OK;
-    ok = ok && in.error() == QFileDevice::NoError;
-    return zipCloseFileInZip(zip) == ZIP_OK && ok;
+    while (written && !(chunk = in.read(kChunkBytes)).isEmpty()) {
+        errno = 0;
+        written = zipWriteInFileInZip(zip, chunk.constData(), unsigned(chunk.size())) == ZIP_OK;
+        if (!written)
+            cause = errno;
+    }
+    const bool read = in.error() == QFileDevice::NoError;
+    errno = 0;
+    if (zipCloseFileInZip(zip) != ZIP_OK && written) {
+        written = false;
+        cause = errno;
+    }
+    if (!written)
+        return Adding::ArchiveFailed;
+    return read ? Adding::Added : Adding::NotRead;
+}
+
+/// Whether every byte of the file reached the disk; errno in `cause` where
+/// not (a file system that allots space late says it is full only now).
+bool SyncedToDisk(const QString& path, int& cause)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced)
+        cause = errno;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
 }
 
 bool IsExecutableFile(const QFileInfo& file)
@@ -452,10 +491,14 @@ bool DeleteExternalCopies(QStringList& targets)
     return true;
 }
 
-bool ZipFileList(const QString& archivePath, const QStringList& filePaths, QStringList* failed)
+bool ZipFileList(const QString& archivePath, const QStringList& filePaths, QStringList* failed, QString* error)
 {
-    // Nothing archived: every file is reported, each once.
-    const auto failAll = [&filePaths, failed] {
+    if (error)
+        error->clear();
+    // Nothing archived: every file is reported, each once, and why.
+    const auto failAll = [&filePaths, failed, error](const QString& why) {
+        if (error)
+            *error = why;
         if (failed) {
             for (const QString& path : filePaths)
                 if (!failed->contains(path))
@@ -463,20 +506,25 @@ bool ZipFileList(const QString& archivePath, const QStringList& filePaths, QStri
         }
         return false;
     };
+    // A write cut short without a cause of its own ran out of room.
+    const auto systemCause = [](int cause) { return QString::fromLocal8Bit(std::strerror(cause ? cause : ENOSPC)); };
     // No archive takes the place of a project some program holds, nor of a
     // file's log; an earlier archive is held until replaced.
     dao::TargetHold target;
     if (target.Take(archivePath) != dao::TargetHold::Outcome::Free)
-        return failAll();
+        return failAll(target.Message());
+    // The guard judged the name a link leads to: that is the name written.
+    const QString written = dao::LinkedFile(archivePath);
     // Written beside the target and renamed, so a failed run leaves any
     // earlier archive as it was.
-    QTemporaryFile temporary(archivePath + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temporary(written + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
-        return failAll();
+        return failAll(temporary.errorString());
     temporary.close();
+    errno = 0;
     zipFile zip = zipOpen64(QFile::encodeName(temporary.fileName()).constData(), APPEND_STATUS_CREATE);
     if (!zip)
-        return failAll();
+        return failAll(systemCause(errno));
     bool ok = true;
     QSet<QString> used;
     QSet<QString> stored;  // absolute paths already in the archive
@@ -489,20 +537,31 @@ bool ZipFileList(const QString& archivePath, const QStringList& filePaths, QStri
         stored.insert(key);
         const QString name = PlainFileName(path);
         // A missing file takes no name from a file that follows.
-        const bool added = !name.isEmpty() && file.isFile() && AddFileToZip(zip, path, UniqueStoredName(name, used));
-        if (!added) {
+        int cause = 0;
+        const Adding adding = !name.isEmpty() && file.isFile()
+                                  ? AddFileToZip(zip, path, UniqueStoredName(name, used), cause)
+                                  : Adding::NotRead;
+        if (adding == Adding::ArchiveFailed) {
+            // An archive cut short holds entries cut short: none is kept.
+            zipClose(zip, nullptr);
+            return failAll(systemCause(cause));
+        }
+        if (adding == Adding::NotRead) {
             ok = false;
             if (failed)
                 failed->append(path);
         }
         PumpUiMessages();
     }
+    errno = 0;
+    if (zipClose(zip, nullptr) != ZIP_OK)
+        return failAll(systemCause(errno));
+    if (int cause = 0; !SyncedToDisk(temporary.fileName(), cause))
+        return failAll(systemCause(cause));
     // rename(2) replaces an earlier archive in one step: there is never a
     // moment without either archive.
-    if (zipClose(zip, nullptr) != ZIP_OK
-        || std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                       QFile::encodeName(archivePath).constData()) != 0)
-        return failAll();
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(written).constData()) != 0)
+        return failAll(systemCause(errno));
     temporary.setAutoRemove(false);
     return ok;
 }

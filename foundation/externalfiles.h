@@ -131,8 +131,12 @@ bool DeleteExternalCopies(QStringList& targets);
 /// twice (the same absolute path) is stored once; a name used by two files
 /// gets "(n)" before its extension. False when a file could not be added
 /// (its path is appended to failed; the others are still archived) or the
-/// archive not written (every path is then in failed).
-bool ZipFileList(const QString& archivePath, const QStringList& filePaths, QStringList* failed = nullptr);
+/// archive not written (every path is then in failed, and `error` says why
+/// in words for the user: the guard's refusal of the name, or the system's
+/// cause of a write cut short). A link at the path is written through, as
+/// every writer of whole files writes.
+bool ZipFileList(const QString& archivePath, const QStringList& filePaths, QStringList* failed = nullptr,
+                 QString* error = nullptr);
 
 /// Extracts every entry into the folder, asking before an existing file is
 /// replaced. Entries with an absolute path, a drive, a ".." component or a

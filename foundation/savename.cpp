@@ -8,12 +8,45 @@
 #include "platform/profile/privateprofile.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
+
+namespace {
+
+const QString kOwnFilesSection = QStringLiteral("WrittenFiles");
+
+// The profile's key of a file's name: a digest, since a path may hold what
+// a key may not ("=", a leading "[").
+QString OwnFileKey(const QString& path)
+{
+    const QByteArray name = QFileInfo(path).absoluteFilePath().toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex());
+}
+
+// What the file at `path` is now; empty for a link or no file. A file
+// saved again over it, or edited in place, differs in one of these.
+QString Signature(const QString& path)
+{
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 || !S_ISREG(entry.st_mode))
+        return {};
+    return QStringLiteral("%1 %2 %3 %4.%5")
+        .arg(qulonglong(entry.st_dev))
+        .arg(qulonglong(entry.st_ino))
+        .arg(qlonglong(entry.st_size))
+        .arg(qlonglong(entry.st_mtim.tv_sec))
+        .arg(qlonglong(entry.st_mtim.tv_nsec));
+}
+
+bool NameTaken(const QString& path)
+{
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
+}
+
+}  // namespace
 
 bool MayWriteCompletedName(const QString& chosen, const QString& completed)
 {
@@ -28,60 +61,30 @@ bool MayReplaceFile(const QString& path)
     return AskYesNo(LoadString(FoundationText::ReplaceExistingFile).arg(target.fileName()));
 }
 
-namespace {
-
-const QString kOwnFilesSection = QStringLiteral("WrittenViews");
-
-/// The profile's key of a file: its path may hold what a key cannot.
-QString OwnFileKey(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    return QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex());
-}
-
-/// What tells whether anybody changed a file: its size, its last change
-/// and its inode (a program that saves a new file in its place changes it).
-QString Signature(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return {};
-    return QStringLiteral("%1 %2.%3 %4")
-        .arg(qint64(info.st_size))
-        .arg(qint64(info.st_mtim.tv_sec))
-        .arg(qint64(info.st_mtim.tv_nsec))
-        .arg(quint64(info.st_ino));
-}
-
-bool IsFreeOrOwn(const QString& path)
-{
-    // Nothing there, or nothing this process may look at: the writer meets
-    // whatever stands in its way and tells why.
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return true;
-    const QString signature = Signature(path);
-    return !signature.isEmpty()
-           && PrivateProfile(g_program.ProfilePath).GetString(kOwnFilesSection, OwnFileKey(path)) == signature;
-}
-
-}  // namespace
-
-QString OwnFileName(const QString& folder, const QString& name)
-{
-    const QString first = QDir(folder).filePath(name);
-    QString candidate = first;
-    // The folder's files cannot take every number: a free one comes.
-    for (int counter = 1; !IsFreeOrOwn(candidate);)
-        candidate = MakeNumberedName(first, counter);
-    return candidate;
-}
-
-void RememberOwnFile(const QString& path)
+void NoteOwnFile(const QString& path)
 {
     const QString signature = Signature(path);
-    if (signature.isEmpty() || g_program.ProfilePath.isEmpty())
+    if (g_program.ProfilePath.isEmpty() || signature.isEmpty())
         return;
+    // Not kept, the next run takes the file for the user's and passes it
+    // by: nothing is lost, so nothing is told.
     if (!PrivateProfile(g_program.ProfilePath).WriteString(kOwnFilesSection, OwnFileKey(path), signature))
-        qCWarning(lcRefusedWrites) << "the view's file was not remembered in" << g_program.ProfilePath;
+        qCWarning(lcRefusedWrites) << "the written file" << path << "was not noted in" << g_program.ProfilePath;
+}
+
+bool IsOwnUnchangedFile(const QString& path)
+{
+    if (g_program.ProfilePath.isEmpty())
+        return false;
+    const QString signature = Signature(path);
+    return !signature.isEmpty() &&
+           PrivateProfile(g_program.ProfilePath).GetString(kOwnFilesSection, OwnFileKey(path)) == signature;
+}
+
+QString OwnOrFreeName(const QString& path)
+{
+    QString name = path;
+    const bool found =
+        MakeUniqueFileName(name, [](const QString& candidate) { return NameTaken(candidate) && !IsOwnUnchangedFile(candidate); });
+    return found ? name : QString();
 }

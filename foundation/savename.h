@@ -12,12 +12,22 @@ bool MayWriteCompletedName(const QString& chosen, const QString& completed);
 /// exists, or the user agrees to replace it (without a message service: no).
 bool MayReplaceFile(const QString& path);
 
-/// For a view that writes itself into a folder of the program's without a
-/// prompt: the file it writes for `name` in `folder`. That is `name` where
-/// no file is there or where the file there is one such a view wrote and
-/// nobody has changed since; else the first numbered name beside it that
-/// is, so that no file of the user's is replaced unasked.
-QString OwnFileName(const QString& folder, const QString& name);
-/// Remembers the file at `path`, as it is now, as one such a view wrote
-/// (in the profile, so that the next start knows it too).
-void RememberOwnFile(const QString& path);
+// ---- Files at names a command picks itself ----
+//
+// A command that names its file itself (the archive beside the project, the
+// at-once views in the documents folder) replaces only the file it wrote
+// there itself and nobody changed since; any other file of that name is the
+// user's. What it wrote is kept in the profile, so that this holds across
+// starts of the program.
+
+/// Notes the file now at `path`, which the command has just written, as its
+/// own: the file it is (device and inode), its size and modification time.
+/// A link, or no file, is noted as nothing.
+void NoteOwnFile(const QString& path);
+/// Whether the file at `path` is one NoteOwnFile noted and is still as it
+/// was then: not replaced, edited or touched since.
+bool IsOwnUnchangedFile(const QString& path);
+/// `path` where no file or link has that name or where it is the command's
+/// own unchanged file; else the first numbered name beside it ("name(1).ext"
+/// up to "name(999).ext") that is. Empty when none is.
+QString OwnOrFreeName(const QString& path);

@@ -83,7 +83,6 @@ constexpr int FilterRtf = SharedText::RichTextFilter;
 constexpr int FilterText = SharedText::FilterText;
 constexpr int ExportTitle = 57714;
 constexpr int AskUnicode = 100620;
-constexpr int FileNotWritten = 205001;     ///< "%1" the path
 constexpr int ExternalNotFound = 102284;   ///< an external file's state
 constexpr int FindInColumn = 660;
 constexpr int AgreementTitle = 102167;

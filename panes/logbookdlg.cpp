@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -240,7 +241,8 @@ void CLogbookDlg::SaveRtf()
         edit->StreamOutRtf(&rtf, RtfOutOption::WithObjects);
         CompleteSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.CommitComplete())
-            ShowMessage(LoadString(ListText::FileNotWritten).arg(path), MessageKind::Error);
+            ShowMessage(LoadString(SharedText::ExportNotWritten).arg(QFileInfo(path).fileName(), file.errorString()),
+                        MessageKind::Error);
     }
     edit->SetSel(start, end);
     edit->verticalScrollBar()->setValue(scroll);

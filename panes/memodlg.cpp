@@ -17,6 +17,7 @@
 #include "ui/richtexteditorwnd.h"
 #include "ui/treeimages.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -268,7 +269,7 @@ void CMemoDlg::FillRichEdit(CRichEditCtrlEx& edit)
     edit.SetSel(start, end);
 }
 
-bool CMemoDlg::WriteRtfFile(const QString& path)
+bool CMemoDlg::WriteRtfFile(const QString& path, QString* error)
 {
     CRichEditCtrlEx hidden;
     hidden.LimitText(10'000'000);
@@ -282,7 +283,10 @@ bool CMemoDlg::WriteRtfFile(const QString& path)
     hidden.StreamOutRtf(&rtf, RtfOutOption::WithObjects);
     // Written beside the target and renamed: a failure leaves the old file.
     CompleteSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size() && file.CommitComplete();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size() && file.CommitComplete();
+    if (!written && error)
+        *error = file.errorString();
+    return written;
 }
 
 void CMemoDlg::SaveAsRtf()
@@ -303,8 +307,8 @@ void CMemoDlg::SaveAsRtf()
     }
     if (path.isEmpty())
         return;
-    if (!WriteRtfFile(path))
-        ShowMessage(LoadString(ListText::FileNotWritten).arg(path), MessageKind::Error);
+    if (QString error; !WriteRtfFile(path, &error))
+        ShowMessage(LoadString(SharedText::ExportNotWritten).arg(QFileInfo(path).fileName(), error), MessageKind::Error);
 }
 
 void CMemoDlg::PrintMemo()

@@ -41,8 +41,9 @@ public:
     /// The memo with its header into a rich edit.
     void FillRichEdit(CRichEditCtrlEx& edit);
     /// Writes the memo as RTF to the path (a temporary file renamed into
-    /// place); false, with the file unchanged, when it cannot be written.
-    bool WriteRtfFile(const QString& path);
+    /// place); false, with the file unchanged and the reason in `error`,
+    /// when it cannot be written.
+    bool WriteRtfFile(const QString& path, QString* error = nullptr);
     QString Attachment() const { return m_attachment; }
     QString HeaderLine() const { return m_header->TitleText(); }
     const QByteArray& Body() const { return m_body; }

@@ -712,6 +712,19 @@ void ObjectListWindow::OpenAs(int kind)
     ShownList()->Export(path, ExportTitle(true), kind, true, true);
 }
 
+namespace {
+
+/// The lists whose rich text the owner writes (ListMessage::ExportRtf):
+/// the documents as their variable table. Any other list writes a name of
+/// that type as the tab text it writes for every type it does not offer.
+bool OwnerWritesRtf(qint32 topic)
+{
+    return topic == ObjectKind::Codings || topic == ObjectKind::Memos || topic == ObjectKind::SearchHits ||
+           topic == ObjectKind::Documents;
+}
+
+}  // namespace
+
 void ObjectListWindow::ExportWithDialog()
 {
     QString stored;
@@ -758,27 +771,31 @@ void ObjectListWindow::ExportWithDialog()
     if (!MayWriteCompletedName(chosen.first(), path))
         return;
     const QString extension = QFileInfo(path).suffix().toLower();
+    // Kept once the file is written: a refused name is no proposal.
+    const auto rememberType = [this, &extension] {
+        if (!g_program.ProfilePath.isEmpty())
+            PrivateProfile(g_program.ProfilePath).WriteString(Section(), QStringLiteral("ExportFileType"), extension);
+    };
     BeginWait();
-    if (!g_program.ProfilePath.isEmpty())
-        PrivateProfile(g_program.ProfilePath).WriteString(Section(), QStringLiteral("ExportFileType"), extension);
     int kind = ObjectListCtrl::ExportText;
     bool unicode = true;
     if (extension == u"htm" || extension == u"html") {
         kind = ObjectListCtrl::ExportHtmlPage;
     } else if (extension == u"xls" || extension == u"xlsx") {
         kind = ObjectListCtrl::ExportWorkbook;
-    } else if (extension == u"rtf") {
+    } else if (extension == u"rtf" && OwnerWritesRtf(m_topic)) {
         // The owner writes the RTF file of the listed objects.
         m_list1->CollectItemData(false);
-        if (m_owner)
-            m_owner->ListMessage(this, ListMessage::ExportRtf, m_list1->KeyArray(), path);
+        if (m_owner && m_owner->ListMessage(this, ListMessage::ExportRtf, m_list1->KeyArray(), path))
+            rememberType();
         m_list1->ClearIds();
         EndWait();
         return;
     } else {
         unicode = AskYesNo(LoadString(ListText::AskUnicode), true);
     }
-    ShownList()->Export(path, ExportTitle(kind == ObjectListCtrl::ExportWorkbook), kind, unicode, false);
+    if (ShownList()->Export(path, ExportTitle(kind == ObjectListCtrl::ExportWorkbook), kind, unicode, false))
+        rememberType();
     EndWait();
 }
 

@@ -32,12 +32,14 @@ public:
     }
     /// A message with keys: code the selected hits or segments, write the
     /// listed objects as RTF to `path`, the window closed (ListMessage ids).
-    virtual void ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path)
+    /// True when the owner did it: for the RTF, when the file was written.
+    virtual bool ListMessage(ObjectListWindow* window, int message, const QList<qint32>& keys, const QString& path)
     {
         Q_UNUSED(window);
         Q_UNUSED(message);
         Q_UNUSED(keys);
         Q_UNUSED(path);
+        return false;
     }
     /// The text around a search hit for the list's exports; false when the
     /// owner cannot write it.

@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <latch>
 #include <mutex>
@@ -1510,22 +1512,36 @@ QImage RenderModelPicture(ModelerCanvasCore& canvas, double factor)
     return image;
 }
 
-ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& path, ModelPictureFormat format)
+ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& path, ModelPictureFormat format,
+                                     QString* error)
 {
     LayoutModel(canvas.EditModel());
     const ModelRect b = canvas.GetModelBounds();
     if (b.IsEmpty())
         return ModelExportResult::EmptyModel;
+    QString reason;
+    const auto failed = [&error, &reason] {
+        if (error)
+            *error = reason;
+        return ModelExportResult::WriteFailed;
+    };
     if (format != ModelPictureFormat::Svg) {
         const QImage image = RenderModelPicture(canvas, ExportFactor(b));
-        if (image.isNull())
-            return ModelExportResult::WriteFailed;
+        if (image.isNull()) {
+            // The picture's memory was not to be had.
+            reason = QString::fromLocal8Bit(std::strerror(ENOMEM));
+            return failed();
+        }
         const QString mime = format == ModelPictureFormat::Jpeg ? QStringLiteral("image/jpeg") : QStringLiteral("image/bmp");
-        return WriteImageFile(image, path, mime, format == ModelPictureFormat::Jpeg ? 100 : -1) ? ModelExportResult::Written : ModelExportResult::WriteFailed;
+        return WriteImageFile(image, path, mime, format == ModelPictureFormat::Jpeg ? 100 : -1, reason)
+                   ? ModelExportResult::Written
+                   : failed();
     }
     CompleteSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return ModelExportResult::WriteFailed;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+        return failed();
+    }
     {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
@@ -1535,7 +1551,7 @@ ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& p
         QPainter painter;
         if (!painter.begin(&svg)) {
             file.cancelWriting();
-            return ModelExportResult::WriteFailed;
+            return failed();
         }
         painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
         SetQualityHints(painter);
@@ -1544,5 +1560,8 @@ ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& p
         DrawWholeModel(painter, canvas);
         painter.end();
     }
-    return file.CommitComplete() ? ModelExportResult::Written : ModelExportResult::WriteFailed;
+    if (file.CommitComplete())
+        return ModelExportResult::Written;
+    reason = file.errorString();
+    return failed();
 }

@@ -214,5 +214,7 @@ enum class ModelExportResult { Written, EmptyModel, WriteFailed };
 
 /// Writes the model as a picture: JPEG at quality 100 or BMP through a
 /// temporary file renamed into place, or SVG. An empty model writes
-/// nothing; a failed write leaves an existing file as it was.
-ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& path, ModelPictureFormat format);
+/// nothing; a failed write leaves an existing file as it was and says why
+/// in `error`.
+ModelExportResult ExportModelPicture(ModelerCanvasCore& canvas, const QString& path, ModelPictureFormat format,
+                                     QString* error = nullptr);

@@ -7,6 +7,7 @@
 #include "foundation/messageservice.h"
 #include "foundation/options.h"
 #include "foundation/savename.h"
+#include "foundation/sharedtexts.h"
 #include "foundation/stringstore.h"
 #include "foundation/waitwindow.h"
 #include "store/fieldvalue.h"
@@ -16,6 +17,7 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -1196,14 +1198,15 @@ void ModelerCanvas::ExportImage()
     if (!MayReplaceFile(path))
         return;
     ModelExportResult result = ModelExportResult::Written;
+    QString error;
     {
         const WaitCursor wait;
-        result = ExportModelPicture(m_core, path, format);
+        result = ExportModelPicture(m_core, path, format, &error);
     }
     if (result == ModelExportResult::EmptyModel)
         ShowMessage(LoadString(VisualText::ExportEmptyModel), MessageKind::Warning);
     else if (result == ModelExportResult::WriteFailed)
-        ShowMessage(LoadString(VisualText::ExportFailed).arg(path), MessageKind::Error);
+        ShowMessage(LoadString(SharedText::ExportNotWritten).arg(QFileInfo(path).fileName(), error), MessageKind::Error);
 }
 
 void ModelerCanvas::EditSelectionProperties()

@@ -89,7 +89,6 @@ enum : int {
     ShapeRoundedRectangle = 101053,
     PictureQualityScreen = 101060,
     ExportEmptyModel = 198000,
-    ExportFailed = 198001,         ///< "%1" the file
 };
 }
 

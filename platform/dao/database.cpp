@@ -555,8 +555,9 @@ bool Database::OpenFile(const QString& given, OpenMode mode)
     const QString path = LinkedFile(given);
     const bool create = mode == OpenMode::Create;
     const bool exists = QFileInfo::exists(path);
-    if (create && (exists || QFileInfo(path).isSymLink()))
-        return Fail(QStringLiteral("The file %1 exists already.").arg(path), Status::Exists);
+    // A link is a name taken, whether its target exists or not.
+    if (create && (exists || QFileInfo(given).isSymLink()))
+        return Fail(QStringLiteral("The file %1 exists already.").arg(exists ? path : given), Status::Exists);
     if (!create && !exists)
         return Fail(QStringLiteral("The file %1 does not exist.").arg(path), Status::NotFound);
     // SQLite would take them for the new file's own at its first read, or

@@ -96,6 +96,27 @@ bool RenameNotReplacing(const QByteArray& from, const QByteArray& to)
     return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
 }
 
+// QSaveFile follows no more links than this; where the chain goes on (a
+// loop), it renames its file over the link itself.
+constexpr int kMaxLinksFollowed = 126;
+
+// The names a writer through `path` passes: the path, then each link's
+// target in turn, read as QSaveFile reads them (a relative target from its
+// link's folder), whether the last exists yet or not. Only the path where
+// the chain is longer than a writer follows.
+QStringList LinkChain(const QString& path)
+{
+    QStringList names{path};
+    QFileInfo name(path);
+    while (name.isSymLink()) {
+        if (names.size() > kMaxLinksFollowed)
+            return {path};
+        name.setFile(name.symLinkTarget());
+        names.append(name.filePath());
+    }
+    return names;
+}
+
 }  // namespace
 
 QStringList CompanionsOf(const QString& path)
@@ -163,11 +184,7 @@ Placing PlaceAtFreeName(const QString& finished, const QString& target)
 
 QString LinkedFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString target = info.canonicalFilePath();
-    return target.isEmpty() ? path : target;
+    return LinkChain(path).constLast();
 }
 
 QStringList NamesInFolder(const QString& path)
@@ -364,9 +381,9 @@ QString LogNameText(const QString& name, const QString& owner)
 
 QString LogNameRefusal(const QString& path)
 {
-    // The name as given and, for a link, the file written through it: a
-    // log name reached either way is refused.
-    for (const QString& name : {path, LinkedFile(path)}) {
+    // The name as given and every name a writer passes through it: SQLite
+    // follows a link at a log name to whatever it leads to.
+    for (const QString& name : LinkChain(path)) {
         if (const QString owner = LogOwnerOf(name); !owner.isEmpty())
             return LogNameText(name, owner);
     }

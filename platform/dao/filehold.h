@@ -112,7 +112,7 @@ Placing PlaceAtFreeName(const QString& finished, const QString& target);
 /// included), nor at a name that is another file's log, index or journal.
 /// A file there that nobody holds is held as TakeForReplacing holds it, so
 /// that no program opens it before it is replaced. A symbolic link stands
-/// for its target.
+/// for the name it leads to (LinkedFile), which need not exist yet.
 class TargetHold {
 public:
     enum class Outcome {
@@ -137,11 +137,13 @@ void SetTextSource(QString (*source)(int id));
 QString InUseText(const QString& file);
 /// What the user is told where `name` is `owner`'s log, index or journal.
 QString LogNameText(const QString& name, const QString& owner);
-/// Where `path`, or the file a link there names, is another file's log,
-/// index or journal: what the user is told (LogNameText); else empty.
+/// Where `path`, or any name a link there leads through, is another file's
+/// log, index or journal: what the user is told (LogNameText); else empty.
 QString LogNameRefusal(const QString& path);
 
-/// The file a path names: a symbolic link's target, else the path itself.
+/// The file a path names: where it is a symbolic link, the name its chain of
+/// links ends at, whether a file has that name yet or not (the name a
+/// writer through the link writes); else the path itself.
 QString LinkedFile(const QString& path);
 /// The names of the file in its folder: the path, then every other name
 /// (hard link) of the same file there. SQLite keeps a file's log and index

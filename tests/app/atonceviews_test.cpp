@@ -6,7 +6,6 @@
 
 #include "app/framefixture.h"
 #include "exchange/tableexports.h"
-#include "foundation/filehelpers.h"
 #include "foundation/options.h"
 
 #include <QDir>
@@ -87,10 +86,11 @@ protected:
     {
         return LoadString(kCodingsTitle) + u'.' + QString::fromLatin1(GetParam().extension);
     }
-    QString Numbered() const
+    /// The name beside it with the number given.
+    QString Numbered(int n = 1) const
     {
-        int counter = 1;
-        return MakeNumberedName(InDocuments(Named()), counter);
+        const QFileInfo named(InDocuments(Named()));
+        return named.dir().filePath(QStringLiteral("%1(%2).%3").arg(named.completeBaseName()).arg(n).arg(named.suffix()));
     }
 
     TableExports exports;
@@ -135,8 +135,7 @@ TEST_P(AtOnceViews, PassByTheUsersFileAndWriteOverTheirOwn)
     Run();
     EXPECT_EQ(StateOf(Numbered()), changed);
     EXPECT_EQ(StateOf(users), kept);
-    int counter = 2;
-    EXPECT_EQ(opened.value(2), MakeNumberedName(users, counter));
+    EXPECT_EQ(opened.value(2), Numbered(2));
 }
 
 // Where the name is free the view writes it, without a question, and its

@@ -13,7 +13,9 @@
 #include "browser/textcoderwindow.h"
 #include "exchange/exchangeids.h"
 #include "exchange/tableexports.h"
+#include "foundation/ids.h"
 #include "foundation/workbook.h"
+#include "panes/listids.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "platform/profile/privateprofile.h"
@@ -30,6 +32,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QToolBar>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -544,6 +549,120 @@ TEST_F(ExportCommandsTest, SegmentsAsPageAndTableAndTheLinkList)
     db().GetAllKeys(ObjectKind::MapLinks, rows);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(db().GetIntValue(ObjectKind::MapLinks, rows.first(), 1), 2);
+}
+
+// The list of codes, given a name ending in ".rtf", wrote nothing and said
+// nothing: its owner writes the rich text of codings, memos and search hits
+// only. The list writes such a name as the tab text it writes for every
+// other type it does not offer.
+TEST_F(ExportCommandsTest, AListWithoutRichTextWritesTabTextForARichTextName)
+{
+    ASSERT_GT(document.NewCode({0, QStringLiteral("Theme"), 0, {}, {}}), 0);
+    ASSERT_TRUE(frame->ListWindows().OnCommand(ListWindowCommand::CodesList));
+    ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Codes);
+    ASSERT_NE(list, nullptr);
+    const QString file = dir.file(QStringLiteral("codes.rtf"));
+    messages.files.append({file});
+    messages.AddAnswers({MessageAnswer::Yes});  // Unicode
+    QWidget* button = list->ToolBar()->widgetForAction(list->Action(ListCommand::Export));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QByteArray bytes = BytesOf(file);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << bytes.toHex().toStdString();
+    EXPECT_TRUE(QString(QStringDecoder(QStringDecoder::Utf16LE).decode(bytes)).contains(QStringLiteral("Theme")));
+}
+
+// A name the guard refused was kept as the type the next export proposed:
+// "kv4" after the open project was chosen, "kv4-wal" after its log. The
+// next dialog proposes the type it had.
+TEST_F(ExportCommandsTest, ARefusedNameIsNotTheNextProposal)
+{
+    ShowInBrowser(text);
+    const auto exportCodes = [this] {
+        if (!frame->ListWindows().Window(CListWindows::Codes)) {
+            ASSERT_TRUE(frame->ListWindows().OnCommand(ListWindowCommand::CodesList));
+        }
+        ObjectListWindow* list = frame->ListWindows().Window(CListWindows::Codes);
+        ASSERT_NE(list, nullptr);
+        QWidget* button = list->ToolBar()->widgetForAction(list->Action(ListCommand::Export));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    const QString inUse = LoadString(StoreText::ProjectInUse).arg(QStringLiteral("Study.kv4"));
+    const QString logName = LoadString(220420).arg(QStringLiteral("Study.kv4-wal"), QStringLiteral("Study.kv4"));
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        QString target;
+        QList<MessageAnswer> answers;  // asked before the file is written
+        QString refusal;
+    } cases[] = {
+        {"Code matrix…", [this] { ClickExport(619); }, path, {MessageAnswer::Yes}, inUse},            // Unicode
+        {"Document in the browser…", [this] { ClickExport(614); }, path + QStringLiteral("-wal"), {MessageAnswer::No},
+         logName},                                                                                     // not numbered
+        {"the list of codes", exportCodes, path, {MessageAnswer::Yes}, inUse},                         // Unicode
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.prompts.clear();
+        messages.files.append(QStringList());  // cancelled
+        c.run();
+        ASSERT_EQ(messages.prompts.size(), 1);
+        const QString had = messages.prompts[0].defaultSuffix;
+        ASSERT_FALSE(had.startsWith(QStringLiteral("kv4")));
+
+        messages.texts.clear();
+        messages.files.append({c.target});
+        messages.AddAnswers(c.answers);
+        c.run();
+        ASSERT_FALSE(messages.texts.isEmpty());
+        EXPECT_TRUE(messages.texts.last().contains(c.refusal)) << messages.texts.last().toStdString();
+
+        messages.prompts.clear();
+        messages.files.append(QStringList());
+        c.run();
+        ASSERT_EQ(messages.prompts.size(), 1);
+        EXPECT_EQ(messages.prompts[0].defaultSuffix, had);
+    }
+}
+
+// Code system… and Retrieved segments… asked whether to replace an
+// existing "x.kv4" and only then said they write no ".kv4". The type is
+// judged first; a file of a type they write is asked about by the command,
+// naming it, and No keeps it.
+TEST_F(ExportCommandsTest, TheTypeIsJudgedBeforeAnyQuestionOfReplacing)
+{
+    const QByteArray old("the file as it was");
+    const QString kv4 = dir.file(QStringLiteral("x.kv4"));
+    const QString rtf = dir.file(QStringLiteral("x.rtf"));
+    ASSERT_TRUE(testutil::WriteFile(kv4, old));
+    ASSERT_TRUE(testutil::WriteFile(rtf, old));
+    for (const int command : {613, 616}) {
+        SCOPED_TRACE(command);
+        const QList<MessageAnswer> memos =
+            command == 613 ? QList<MessageAnswer>{MessageAnswer::No} : QList<MessageAnswer>{};  // without memos
+        messages.texts.clear();
+        messages.prompts.clear();
+        messages.files.append({kv4});
+        messages.AddAnswers(memos);
+        ClickExport(command);
+        ASSERT_EQ(messages.prompts.size(), 1);
+        EXPECT_FALSE(messages.prompts[0].askBeforeReplacing);
+        EXPECT_EQ(messages.texts.last(), LoadString(ExportText::NotWritten)
+                                             .arg(QStringLiteral("x.kv4"), LoadString(220421).arg(QStringLiteral("kv4"))));
+        EXPECT_FALSE(messages.texts.contains(LoadString(FoundationText::ReplaceExistingFile).arg(QStringLiteral("x.kv4"))));
+
+        messages.texts.clear();
+        messages.files.append({rtf});
+        messages.AddAnswers(memos);
+        messages.AddAnswers({MessageAnswer::No});
+        ClickExport(command);
+        EXPECT_EQ(messages.texts.last(), LoadString(FoundationText::ReplaceExistingFile).arg(QStringLiteral("x.rtf")));
+        EXPECT_EQ(BytesOf(rtf), old);
+        EXPECT_EQ(BytesOf(kv4), old);
+    }
 }
 
 }  // namespace

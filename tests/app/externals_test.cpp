@@ -9,18 +9,38 @@
 #include "ui/questiondlg.h"
 #include "visual/modelerdlg.h"
 #include "app/treecontroller.h"
+#include "common/filesizelimit.h"
+#include "foundation/ids.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTreeWidget>
 
 #include <unzip.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
+
+/// What a name is: the file's inode and bytes, or a link's own inode and
+/// where it leads.
+QString EntryOf(const QString& path)
+{
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return {};
+    const QString what = S_ISLNK(entry.st_mode) ? QStringLiteral("-> ") + QFile::symLinkTarget(path)
+                                                : QString::fromLatin1(testutil::ReadFile(path).toHex());
+    return QStringLiteral("%1 %2").arg(qulonglong(entry.st_ino)).arg(what);
+}
 
 /// Every entry of an archive: name and bytes, in archive order.
 QList<QPair<QString, QByteArray>> ReadZip(const QString& path)
@@ -78,6 +98,26 @@ protected:
         OpenThroughMenu(path);
         ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
         messages.texts.clear();
+    }
+
+    /// The project made and opened through the menu, with one link to the
+    /// file.
+    void OpenReferring(const QString& file)
+    {
+        CKorDoc maker;
+        ASSERT_TRUE(maker.OpenProject(maker.CreateProjectFile(path, QStringLiteral("MAIN")), false));
+        doctest::AddRow(StoreAccess::Writable(maker), ObjectKind::Links,
+                        {{LinkField::Document, 1}, {LinkField::LinkID, -1}, {LinkField::Text, testutil::Utf16Bytes(file)}});
+        maker.CloseDatabase();
+        g_qdaOptions.SetValueText(QdaOption::ExternalsFolder, dir.file(QStringLiteral("externals")));
+        ShowFrame();
+        OpenThroughMenu(path);
+        ASSERT_EQ(OpenPath(), path) << messages.texts.join(u'\n').toStdString();
+        messages.texts.clear();
+    }
+    QString ReplaceQuestion() const
+    {
+        return LoadString(FoundationText::ReplaceExistingFile).arg(QFileInfo(archive).fileName());
     }
 
     /// The columns of the external-files list the menu command shows.
@@ -258,4 +298,97 @@ TEST_F(ExternalsCommands, TheModelsPicturesAndLinkedFilesAreListedAndArchived)
     ASSERT_EQ(messages.questions.size(), 1);
     EXPECT_TRUE(messages.questions[0].message.contains(QStringLiteral("/nowhere/place.kml")))
         << messages.questions[0].message.toStdString();
+}
+
+// The archive said "The external files were archived in" whatever came of
+// it: on a full disk nothing was written and the old archive stayed, and a
+// name the guard refused wrote nothing either. It says that no archive was
+// written, and why, and still names the file it did not add; the old
+// archive, or the link in its place, stays as it was.
+TEST_F(ExternalsCommands, AnArchiveNotWrittenSaysSoWithTheCause)
+{
+    // A file that does not shrink in the archive, larger than any file may
+    // grow on the full disk below.
+    QByteArray noise(1800 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const QString big = testutil::MakeFile(dir.file(QStringLiteral("files/big.bin")), noise);
+    OpenReferring(big);
+    const struct {
+        const char* name;
+        qint64 room;       ///< bytes a file may take
+        const char* link;  ///< where the archive's name leads; else an old archive there
+        QString cause;
+    } cases[] = {
+        {"a full disk", 256 * 1024, nullptr, QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"a name that leads to the project's journal", qint64(1) << 40, "Study.kv4-journal",
+         QStringLiteral("The name Study.kv4-journal belongs to Study.kv4: its log, index or rollback journal goes there, "
+                        "and a file written there would be taken for it or deleted with it. Nothing was changed. "
+                        "Choose another name.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(archive);
+        if (c.link) {
+            ASSERT_EQ(::symlink(c.link, QFile::encodeName(archive).constData()), 0);
+        } else {
+            ASSERT_TRUE(testutil::WriteFile(archive, "old archive!"));
+        }
+        const QString before = EntryOf(archive);
+        const QString told =
+            QStringLiteral("\nNo archive was written: %1 could not be written (%2). An existing file of that name was "
+                           "left as it was.")
+                .arg(archive, c.cause);
+        const std::optional<bool> right = testutil::RunWithFileSizeLimit(c.room, [&] {
+            messages.texts.clear();
+            messages.questions.clear();
+            messages.AddAnswers({MessageAnswer::Yes, MessageAnswer::Cancel});
+            frametest::ClickMenuCommand(*frame, 0, CommandId::ArchiveExternals);
+            const QString report = messages.questions.isEmpty() ? QString() : messages.questions.last().message;
+            const bool said = messages.texts.value(0) == ReplaceQuestion() && messages.questions.size() == 1 &&
+                              report.startsWith(told) &&
+                              report.endsWith(QStringLiteral("could not be added to the archive:\n") + big);
+            if (!said)
+                std::fprintf(stderr, "%s\n", qPrintable(messages.texts.join(QStringLiteral("\n----\n"))));
+            return said;
+        });
+        EXPECT_EQ(right, std::optional<bool>(true));
+        EXPECT_EQ(EntryOf(archive), before);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("Study.kv4.zip*")}, QDir::Files | QDir::System),
+                  QStringList{QStringLiteral("Study.kv4.zip")});
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    }
+}
+
+// The archive replaced a zip of the user's beside the project without a
+// question: the name a file manager gives a compressed copy of the
+// project. It asks first, naming the file: No keeps it, Yes replaces it.
+// The archive it wrote itself, unchanged since, it replaces unasked.
+TEST_F(ExternalsCommands, AFileOfTheArchivesNameIsReplacedOnlyWhenTheUserAgrees)
+{
+    Open(true);
+    ASSERT_TRUE(testutil::WriteFile(archive, "a compressed copy of the user"));
+    const QString before = EntryOf(archive);
+
+    messages.AddAnswers({MessageAnswer::No});
+    frametest::ClickMenuCommand(*frame, 0, CommandId::ArchiveExternals);
+    EXPECT_EQ(messages.texts, QStringList{ReplaceQuestion()});
+    EXPECT_TRUE(messages.questions.isEmpty());
+    EXPECT_EQ(EntryOf(archive), before);
+
+    messages.texts.clear();
+    messages.AddAnswers({MessageAnswer::Yes, MessageAnswer::Cancel});
+    frametest::ClickMenuCommand(*frame, 0, CommandId::ArchiveExternals);
+    EXPECT_EQ(messages.texts.value(0), ReplaceQuestion());
+    ASSERT_EQ(messages.questions.size(), 1);
+    EXPECT_TRUE(messages.questions[0].message.startsWith(QStringLiteral("\nThe external files were archived in:\n\n") + archive));
+    EXPECT_EQ(ReadZip(archive).size(), 8);
+
+    messages.texts.clear();
+    messages.questions.clear();
+    const QString own = EntryOf(archive);
+    messages.AddAnswers({MessageAnswer::Cancel});
+    frametest::ClickMenuCommand(*frame, 0, CommandId::ArchiveExternals);
+    EXPECT_EQ(messages.questions.size(), 1);
+    EXPECT_FALSE(messages.texts.contains(ReplaceQuestion()));
+    EXPECT_NE(EntryOf(archive).section(u' ', 0, 0), own.section(u' ', 0, 0));
 }

@@ -10,16 +10,21 @@
 #include "app/appids.h"
 #include "app/baseview.h"
 #include "app/listwindows.h"
+#include "app/memocontroller.h"
 #include "app/panecontroller.h"
+#include "app/treecontroller.h"
 #include "browser/textcoderwindow.h"
 #include "common/childreport.h"
 #include "common/leftcompanions.h"
 #include "common/sqliteshell.h"
+#include "document/memosandlinks.h"
 #include "exchange/tableexports.h"
 #include "exchange/teamexchange.h"
 #include "foundation/stringstore.h"
 #include "mergefixture.h"
 #include "panes/listids.h"
+#include "panes/logbookdlg.h"
+#include "panes/memodlg.h"
 #include "panes/objectlistctrl.h"
 #include "panes/objectlistwindow.h"
 #include "panes/treepanewindow.h"
@@ -27,18 +32,23 @@
 #include "store/storeids.h"
 #include "store/topicdatabase.h"
 #include "ui/printengine.h"
+#include "visual/modelerdlg.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
+#include <utility>
 
 #include <iostream>
 #include <string>
@@ -255,6 +265,14 @@ protected:
         ClickSubmenuCommand(*frame, kFileMenu, LoadString(200006), command);
         QCoreApplication::processEvents();
     }
+    /// The exports that judge the type first ask themselves before they
+    /// replace a file of a type they write: Yes.
+    void AnswerReplacingOfTypeWritten(const QString& target)
+    {
+        const QFileInfo name(target);
+        if ((name.exists() || name.isSymLink()) && name.suffix() == u"rtf")
+            messages.AddAnswers({MessageAnswer::Yes});
+    }
     void ShowInBrowser(qint32 id)
     {
         ClickCommandIn(RightClick(ObjectKind::Documents, id, PaneControlId::DocumentTree), 20024);
@@ -278,7 +296,9 @@ private:
 // name, which SQLite then took for that project's log. Each is refused and
 // told before anything is written; every file there keeps its bytes and is
 // the same file; the open project and the held one go on and keep every
-// edit made before and after.
+// edit made before and after. A link whose target does not exist yet led a
+// writer past the guard to a log name: a link is judged by the name it
+// leads to, through every link of a chain.
 TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
 {
     ShowFrame();
@@ -296,20 +316,34 @@ TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
     Holder holder(held);
     ASSERT_TRUE(QFileInfo::exists(open + QStringLiteral("-wal")));
 
+    // Links a user made to log names no file has yet, one through another.
+    for (const auto& [link, target] : {std::pair{"link3.rtf", "Closed.kv4-wal"}, std::pair{"link4.rtf", "Open.kv4-journal"},
+                                       std::pair{"link5.rtf", "link6.rtf"}, std::pair{"link6.rtf", "Closed.kv4-journal"}}) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(dir.file(QLatin1String(link))).constData()), 0) << link;
+    }
+
     const QString inUse = LoadString(StoreText::ProjectInUse);
     const QString logName = LoadString(220420);
     const struct {
         const char* name;
         QString path;
-        QString said;  // the refusal the writers that reach a file tell
+        QString said;   // the refusal the writers that reach a file tell
+        QString named;  // the file every refusal names
     } targets[] = {
-        {"the open project", open, inUse.arg(QStringLiteral("Open.kv4"))},
-        {"a project another program holds", held, inUse.arg(QStringLiteral("Held.kv4"))},
-        {"the open project's log", open + QStringLiteral("-wal"), logName.arg(QStringLiteral("Open.kv4-wal"), QStringLiteral("Open.kv4"))},
+        {"the open project", open, inUse.arg(QStringLiteral("Open.kv4")), QStringLiteral("Open.kv4")},
+        {"a project another program holds", held, inUse.arg(QStringLiteral("Held.kv4")), QStringLiteral("Held.kv4")},
+        {"the open project's log", open + QStringLiteral("-wal"), logName.arg(QStringLiteral("Open.kv4-wal"), QStringLiteral("Open.kv4")),
+         QStringLiteral("Open.kv4-wal")},
         {"a closed project's log name", closed + QStringLiteral("-wal"),
-         logName.arg(QStringLiteral("Closed.kv4-wal"), QStringLiteral("Closed.kv4"))},
+         logName.arg(QStringLiteral("Closed.kv4-wal"), QStringLiteral("Closed.kv4")), QStringLiteral("Closed.kv4-wal")},
         {"a closed project's journal name", closed + QStringLiteral("-journal"),
-         logName.arg(QStringLiteral("Closed.kv4-journal"), QStringLiteral("Closed.kv4"))},
+         logName.arg(QStringLiteral("Closed.kv4-journal"), QStringLiteral("Closed.kv4")), QStringLiteral("Closed.kv4-journal")},
+        {"a link to a closed project's log name", dir.file(QStringLiteral("link3.rtf")),
+         logName.arg(QStringLiteral("Closed.kv4-wal"), QStringLiteral("Closed.kv4")), QStringLiteral("Closed.kv4-wal")},
+        {"a link to the open project's journal name", dir.file(QStringLiteral("link4.rtf")),
+         logName.arg(QStringLiteral("Open.kv4-journal"), QStringLiteral("Open.kv4")), QStringLiteral("Open.kv4-journal")},
+        {"a chain of two links to a closed project's journal name", dir.file(QStringLiteral("link5.rtf")),
+         logName.arg(QStringLiteral("Closed.kv4-journal"), QStringLiteral("Closed.kv4")), QStringLiteral("Closed.kv4-journal")},
     };
     const struct {
         const char* name;
@@ -335,12 +369,16 @@ TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
          [this](const QString& target) {
              messages.files.append({target});
              messages.AddAnswers({MessageAnswer::No});  // without memos
+             AnswerReplacingOfTypeWritten(target);
              ClickExport(613);
          },
          true},
         {"Retrieved segments…",
          [this](const QString& target) {
              messages.files.append({target});
+             AnswerReplacingOfTypeWritten(target);
+             if (QFileInfo(target).suffix() == u"rtf")
+                 messages.AddAnswers({MessageAnswer::No});  // without memos
              ClickExport(616);
          },
          true},
@@ -389,7 +427,7 @@ TEST_F(WrittenTargetTest, NoWriterPutsAFileOnAProjectsOwnFiles)
             // Told once, naming the file, and nothing asked that is left.
             ASSERT_FALSE(messages.texts.isEmpty());
             const QString told = messages.texts.last();
-            EXPECT_TRUE(told.contains(QFileInfo(target.path).fileName())) << told.toStdString();
+            EXPECT_TRUE(told.contains(target.named)) << told.toStdString();
             // The open project is refused by the prompt of the project
             // commands; the other writers meet the guard beneath them.
             if (!writer.choosesByType && !(writer.promptKnowsOpen && target.path == open)) {
@@ -479,4 +517,85 @@ TEST_F(WrittenTargetTest, TheExchangeFileAsksOfTheFileItWritesAndSparesAHeldProj
     holder.MakeGroup("After");
     holder.Kill();
     EXPECT_EQ(GroupsOf(team), (QStringList{QStringLiteral("After"), QStringLiteral("Before")}));
+}
+
+// The memo, the logbook and the model's picture, saved onto the open
+// project, were refused with no more than "could not be written". Each
+// names the cause, as every other export does, and leaves every file as it
+// was.
+TEST_F(WrittenTargetTest, TheMemoLogbookAndPictureExportsNameTheCause)
+{
+    ShowFrame();
+    const QString open = MakeProject(QStringLiteral("Open.kv4"));
+    OpenThroughMenu(open);
+    ASSERT_EQ(OpenPath(), open);
+    const qint32 memo =
+        document.GetMemosAndLinks().NewMemo(QStringLiteral("Field notes"), QStringLiteral("Ada"), QDateTime::currentDateTime(), {});
+    ASSERT_GT(memo, 0);
+    // A picture takes the type of its format: its name is a link to the
+    // project, which the window asks about before it writes.
+    const QString picture = dir.file(QStringLiteral("model.svg"));
+    ASSERT_TRUE(QFile::link(open, picture));
+    QPointer<CModelerDlg> modeler;
+    const struct {
+        const char* name;
+        QString target;
+        std::function<void()> save;
+    } writers[] = {
+        {"the memo", open,
+         [&] {
+             frame->Memos().OpenMemo(memo);
+             ASSERT_NE(frame->Memos().MemoWindow(), nullptr);
+             frame->Memos().MemoWindow()->OnCommand(SharedCommand::SaveToFile);
+         }},
+        {"the logbook", open,
+         [&] {
+             frame->Memos().OnShowLogbook();
+             ASSERT_NE(frame->Memos().LogbookWindow(), nullptr);
+             frame->Memos().LogbookWindow()->OnCommand(SharedCommand::SaveToFile);
+         }},
+        {"the model's picture", picture,
+         [&] {
+             ClickMenuCommand(*frame, kWindowMenu, FrameModelerCommand::Open);
+             modeler = frame->Trees().ModelEditor();
+             ASSERT_TRUE(modeler);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(modeler.data(), testutil::kEventWaitMs));
+             ASSERT_NE(modeler->AddFreeObject(1), 0);
+             messages.filters.append(3);                // SVG
+             messages.AddAnswers({MessageAnswer::Yes});  // replace the link's file
+             QMenuBar* bar = modeler->MenuBar();
+             QAction* title = bar->actions().value(0);
+             ASSERT_TRUE(title);
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+             QMenu* menu = title->menu();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, testutil::kEventWaitMs));
+             QAction* item = modeler->MenuAction(ModelerCommand::ExportPicture);
+             ASSERT_TRUE(item && item->isEnabled());
+             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+             QCoreApplication::processEvents();
+         }},
+    };
+    const QString inUse = LoadString(StoreText::ProjectInUse).arg(QStringLiteral("Open.kv4"));
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QMap<QString, QString> before = EntriesOf(dir.path());
+        messages.texts.clear();
+        messages.files.append({writer.target});
+        writer.save();
+        ASSERT_FALSE(messages.texts.isEmpty());
+        EXPECT_TRUE(messages.texts.last().contains(inUse)) << messages.texts.last().toStdString();
+        QMap<QString, QString> after = EntriesOf(dir.path());
+        EXPECT_EQ(InodesOf(after), InodesOf(before));
+        // The project's own writes change its files, which the link reads.
+        QMap<QString, QString> unchanged = before;
+        for (const QString& own : {QStringLiteral("Open.kv4"), QStringLiteral("Open.kv4-wal"), QStringLiteral("model.svg")}) {
+            after.remove(own);
+            unchanged.remove(own);
+        }
+        EXPECT_EQ(after, unchanged);
+    }
+    if (modeler)
+        modeler->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenPath(), open);
 }

@@ -94,12 +94,13 @@ public:
         log.append(QStringLiteral("command(%1)").arg(commandId));
         return confirm;
     }
-    void ListMessage(ObjectListWindow*, int message, const QList<qint32>& keys, const QString& path) override
+    bool ListMessage(ObjectListWindow*, int message, const QList<qint32>& keys, const QString& path) override
     {
         QStringList ids;
         for (const qint32 key : keys)
             ids.append(QString::number(key));
         log.append(QStringLiteral("message(%1,%2,%3)").arg(message).arg(ids.join(u' '), path));
+        return true;
     }
 
     /// Takes the log.

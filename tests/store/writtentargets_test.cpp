@@ -3,7 +3,10 @@
 // project's live log, and a new file at a closed project's log name was
 // taken for that log at the project's next open. Every writer of whole
 // files refuses such a target before anything is written, says why, and
-// leaves every file there as it was; a free file is still replaced.
+// leaves every file there as it was; a free file is still replaced. A
+// symbolic link is judged by the name it leads to, through every link of a
+// chain, whether a file has that name yet or not: a writer writes through
+// it all the same.
 
 #include "projectfixture.h"
 
@@ -27,8 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
+#include <utility>
 
 using projecttest::Project;
 
@@ -93,6 +98,14 @@ TEST(WrittenTargets, NoWriterPutsAFileOnAHeldProjectOrAtAFilesLogName)
     ASSERT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("client.kv4-shm"))));
     // A link to a name the open project's log takes.
     ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("open.kv4-wal")), dir.file(QStringLiteral("tolog"))));
+    // Links to log names that no file has yet, relative to their folder as
+    // a user makes them; one of them reached through a second link.
+    ASSERT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("closed.kv4-wal"))));
+    ASSERT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("open.kv4-journal"))));
+    for (const auto& [link, target] : {std::pair{"toclosedlog", "closed.kv4-wal"}, std::pair{"tojournal", "open.kv4-journal"},
+                                       std::pair{"chain", "chained"}, std::pair{"chained", "closed.kv4-journal"}}) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(dir.file(QLatin1String(link))).constData()), 0) << link;
+    }
 
     const QString source = dir.file(QStringLiteral("source.txt"));
     const Writer writers[] = {
@@ -115,7 +128,7 @@ TEST(WrittenTargets, NoWriterPutsAFileOnAHeldProjectOrAtAFilesLogName)
              return WriteImageFile(picture, target, QStringLiteral("image/png"), -1, error);
          }},
         {"an archive",
-         [&source](const QString& target, QString&) { return ZipFileList(target, {source}); }},
+         [&source](const QString& target, QString& error) { return ZipFileList(target, {source}, nullptr, &error); }},
         {"a new project",
          [](const QString& target, QString& error) {
              ProjectDataEngine made;
@@ -160,6 +173,12 @@ TEST(WrittenTargets, NoWriterPutsAFileOnAHeldProjectOrAtAFilesLogName)
         {"a closed project's journal name", "closed.kv4-journal",
          logName.arg(QStringLiteral("closed.kv4-journal"), QStringLiteral("closed.kv4"))},
         {"a link to the open project's log", "tolog", logName.arg(QStringLiteral("open.kv4-wal"), QStringLiteral("open.kv4"))},
+        {"a link to a closed project's log name", "toclosedlog",
+         logName.arg(QStringLiteral("closed.kv4-wal"), QStringLiteral("closed.kv4"))},
+        {"a link to the open project's journal name", "tojournal",
+         logName.arg(QStringLiteral("open.kv4-journal"), QStringLiteral("open.kv4"))},
+        {"a chain of two links to a closed project's journal name", "chain",
+         logName.arg(QStringLiteral("closed.kv4-journal"), QStringLiteral("closed.kv4"))},
     };
     ASSERT_TRUE(testutil::WriteFile(source, "source"));
     for (const auto& target : targets) {
@@ -169,10 +188,9 @@ TEST(WrittenTargets, NoWriterPutsAFileOnAHeldProjectOrAtAFilesLogName)
             const QMap<QString, QString> before = EntriesOf(folder);
             QString error;
             EXPECT_FALSE(writer.write(path, error));
-            // A writer of new files refuses whatever is there for that alone;
-            // the archive names the files it did not archive.
+            // A writer of new files refuses whatever is there for that alone.
             const bool there = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-            if (!(writer.makesNew && there) && QLatin1String(writer.name) != QLatin1String("an archive")) {
+            if (!(writer.makesNew && there)) {
                 EXPECT_EQ(error, target.said);
             }
             EXPECT_EQ(EntriesOf(folder), before);
