@@ -506,6 +506,10 @@ TEST_F(WaitProgressTest, TheSegmentReportStopsAtItsCancelAndPrintsOrWritesNothin
         }
         if (!print) {
             messages.files.append({target});
+            // The command asks before it replaces the old file, then about
+            // the memos.
+            if (!c.before.isEmpty())
+                messages.AddAnswers({MessageAnswer::Yes});
             messages.AddAnswers({MessageAnswer::Yes});   // with the memos
         }
         messages.texts.clear();
@@ -548,9 +552,10 @@ TEST_F(WaitProgressTest, TheSegmentReportStopsAtItsCancelAndPrintsOrWritesNothin
         EXPECT_EQ(capture.dialogs, 0);
         EXPECT_TRUE(capture.files.isEmpty());
         QStringList told;
+        if (!print && !c.before.isEmpty())
+            told.append(LoadString(FoundationText::ReplaceExistingFile).arg(name));
         if (!print)
-            told = QStringList({LoadString(RetrievalText::MemosInReport),
-                                LoadString(TableWriterText::ExportCancelled).arg(name)});
+            told << LoadString(RetrievalText::MemosInReport) << LoadString(TableWriterText::ExportCancelled).arg(name);
         EXPECT_EQ(messages.texts, told);
         if (c.before.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(target));
